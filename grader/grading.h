@@ -1,0 +1,73 @@
+// The grading run: one contestant's output against the reference answers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/input.h"
+#include "textio/output.h"
+
+constexpr char REFERENCE_FILE_NAME[] = "tamor.rez";
+constexpr char CONTESTANT_FILE_NAME[] = "tamoret.out";
+constexpr std::int16_t MAX_VALUES = 100;
+constexpr std::int16_t POINTS_PART_A = 6;
+constexpr std::int16_t POINTS_PART_B = 4;
+constexpr std::string_view SCORE_LABEL = " punctaj final=";
+
+// Our own code: both first lines hold more than MAX_VALUES values.
+constexpr std::uint16_t CODE_TOO_MANY_VALUES = 201;
+
+constexpr std::string_view VERDICT_NO_FILE = "Fisier inexistent";
+constexpr std::string_view VERDICT_EMPTY_REFERENCE = "Fisier vid";
+constexpr std::string_view VERDICT_BAD_VALUE = "Date insuficiente";
+constexpr std::string_view VERDICT_COUNT_DIFFERS =
+    "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a!";
+constexpr std::string_view VERDICT_NO_PART_B = "Lipsa cerinta b!";
+constexpr std::string_view VERDICT_BAD_PART_B = "Date incorecte in fisier!";
+constexpr std::string_view VERDICT_PART_B_WRONG = "Cerinta b gresita!";
+constexpr std::string_view VERDICT_PART_B_RIGHT = "Cerinta b corecta!";
+constexpr std::string_view PART_A_RIGHT = "Cerinta a corecta!";
+constexpr std::string_view PART_A_WRONG = "Cerinta a incorecta!";
+
+// The place of every checked step, as the report line shows it (UUUU:PPPP).
+constexpr std::uint16_t GRADER_UNIT = 0x0001;
+constexpr FailingPlace PLACE_OPEN_REFERENCE{GRADER_UNIT, 0x0020};
+constexpr FailingPlace PLACE_REFERENCE_EMPTY{GRADER_UNIT, 0x0040};
+constexpr FailingPlace PLACE_PAIR_REFERENCE_END{GRADER_UNIT, 0x0051};
+constexpr FailingPlace PLACE_PAIR_CONTESTANT_END{GRADER_UNIT, 0x0052};
+constexpr FailingPlace PLACE_TOO_MANY_VALUES{GRADER_UNIT, 0x0053};
+constexpr FailingPlace PLACE_PAIR_REFERENCE_VALUE{GRADER_UNIT, 0x0054};
+constexpr FailingPlace PLACE_COUNT_REFERENCE{GRADER_UNIT, 0x0061};
+constexpr FailingPlace PLACE_COUNT_CONTESTANT{GRADER_UNIT, 0x0062};
+constexpr FailingPlace PLACE_PART_A_RIGHT_LINE{GRADER_UNIT, 0x0081};
+constexpr FailingPlace PLACE_PART_A_WRONG_LINE{GRADER_UNIT, 0x0082};
+constexpr FailingPlace PLACE_CONTESTANT_PART_B{GRADER_UNIT, 0x0090};
+constexpr FailingPlace PLACE_REFERENCE_ANSWER{GRADER_UNIT, 0x0100};
+constexpr FailingPlace PLACE_CLOSE_CONTESTANT{GRADER_UNIT, 0x0130};
+constexpr FailingPlace PLACE_EMPTY_LINE{GRADER_UNIT, 0x0140};
+constexpr FailingPlace PLACE_VERDICT_LINE{GRADER_UNIT, 0x0150};
+
+struct ValueList {
+    std::int32_t slot[MAX_VALUES + 1]; // slot 0 unused: values are numbered from 1
+};
+
+struct GradingState {
+    TextFile reference_file;
+    TextFile contestant_file;
+    ValueList reference_values;
+    ValueList contestant_values;
+    std::int32_t reference_answer;
+    std::int32_t contestant_answer;
+    std::int16_t missing_count;
+    std::int16_t score;
+    std::int16_t pair_count;
+    bool found;
+};
+
+extern GradingState grading;
+
+// Writes the verdict line with its score and ends the run with status 0.
+[[noreturn]] void finish_with_verdict(std::string_view message, std::int16_t score);
+
+// The whole grading run; call once, right after start_run. Never returns.
+[[noreturn]] void run_grading();

@@ -1,0 +1,217 @@
+#include "textio/input.h"
+
+#include "textio/fatal.h"
+#include "textio/io_status.h"
+
+namespace {
+
+constexpr std::uint8_t CR = 0x0D;
+constexpr std::uint8_t LF = 0x0A;
+constexpr std::uint8_t LAST_BLANK = 0x20;
+constexpr int NO_BYTE = -1;
+
+constexpr std::uint16_t CODE_CLOSE_NOT_OPEN = 103;
+constexpr std::uint16_t CODE_READ_NOT_OPEN = 104;
+constexpr std::uint16_t CODE_INVALID_NUMBER = 106;
+
+void store_host_failure(HostResult result) { set_io_status(code_of_host_result(result)); }
+
+void refill_buffer(TextFile& file)
+{
+    std::uint16_t got = 0;
+    HostResult result = host_read(file.handle, file.buffer, TEXT_BUFFER_SIZE, &got);
+    file.buffer_pos = 0;
+    file.buffer_end = result == 0 ? got : 0;
+    if (result != 0)
+        store_host_failure(result);
+}
+
+// The next unread byte, refilling an empty buffer; NO_BYTE at the end of
+// data or after a failed read. The data end is not remembered: the next
+// call asks the host again.
+inline int next_byte(TextFile& file)
+{
+    if (file.buffer_pos < file.buffer_end)
+        return file.buffer[file.buffer_pos];
+    refill_buffer(file);
+    if (file.buffer_pos < file.buffer_end)
+        return file.buffer[file.buffer_pos];
+    return NO_BYTE;
+}
+
+// Whether a reading operation may go on: a pending code makes every read a
+// no-op, so the code of the first failure is the one the caller sees.
+bool scan_may_start(const TextFile& file)
+{
+    if (io_status() != 0)
+        return false;
+    if (file.state != FileState::open_for_reading) {
+        set_io_status(CODE_READ_NOT_OPEN);
+        return false;
+    }
+    return true;
+}
+
+bool is_blank(int byte) { return byte <= LAST_BLANK; }
+
+// Consumes blanks until a byte that the caller's rule stops at; true when
+// that is no non-blank byte. 0x1A is tested first: it is never consumed.
+bool seek(TextFile& file, bool stop_at_cr)
+{
+    if (!scan_may_start(file))
+        return true;
+    for (;;) {
+        int byte = next_byte(file);
+        if (byte == NO_BYTE || byte == END_OF_FILE_MARK || (stop_at_cr && byte == CR))
+            return true;
+        if (!is_blank(byte))
+            return false;
+        ++file.buffer_pos;
+    }
+}
+
+int digit_value(std::uint8_t byte, bool hexadecimal)
+{
+    if (byte >= '0' && byte <= '9')
+        return byte - '0';
+    if (hexadecimal && byte >= 'A' && byte <= 'F')
+        return byte - 'A' + 10;
+    if (hexadecimal && byte >= 'a' && byte <= 'f')
+        return byte - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+void open_for_reading(TextFile& file, const char* name)
+{
+    std::size_t length = 0;
+    while (length < FILE_NAME_MAX && name[length] != '\0') {
+        file.name[length] = name[length];
+        ++length;
+    }
+    file.name[length] = '\0';
+    file.handle = HOST_STDIN;
+    file.state = FileState::not_open;
+    file.buffer_pos = 0;
+    file.buffer_end = 0;
+
+    if (length == 0) {
+        file.state = FileState::open_for_reading;
+        return;
+    }
+    HostHandle handle = HOST_STDIN;
+    HostResult result = host_open_read(file.name, &handle);
+    if (result != 0) {
+        store_host_failure(result);
+        return;
+    }
+    file.handle = handle;
+    file.state = FileState::open_for_reading;
+}
+
+bool seek_line_end(TextFile& file) { return seek(file, true); }
+
+bool seek_file_end(TextFile& file) { return seek(file, false); }
+
+std::int32_t read_integer(TextFile& file)
+{
+    if (!scan_may_start(file))
+        return 0;
+    int byte = next_byte(file);
+    while (byte != NO_BYTE && byte != END_OF_FILE_MARK && is_blank(byte)) {
+        ++file.buffer_pos;
+        byte = next_byte(file);
+    }
+    if (byte == NO_BYTE || byte == END_OF_FILE_MARK)
+        return 0;
+
+    std::uint8_t token[TOKEN_MAX];
+    std::size_t length = 0;
+    // At TOKEN_MAX the next byte is not even looked at: it begins the next token.
+    do {
+        token[length++] = static_cast<std::uint8_t>(byte);
+        ++file.buffer_pos;
+    } while (length < TOKEN_MAX && (byte = next_byte(file)) != NO_BYTE && !is_blank(byte));
+
+    // A read that failed mid-token still leaves the part already taken: it
+    // is converted, and only an invalid part replaces the read's code.
+    std::int32_t value = 0;
+    if (!parse_integer(token, length, &value)) {
+        set_io_status(CODE_INVALID_NUMBER);
+        return 0;
+    }
+    return value;
+}
+
+void skip_line(TextFile& file)
+{
+    if (!scan_may_start(file))
+        return;
+    for (;;) {
+        int byte = next_byte(file);
+        if (byte == NO_BYTE || byte == END_OF_FILE_MARK)
+            return;
+        ++file.buffer_pos;
+        if (byte == CR) {
+            // An LF belongs to the line end only right after its CR, even
+            // when the CR closed a block and the LF opens the next one.
+            if (next_byte(file) == LF)
+                ++file.buffer_pos;
+            return;
+        }
+    }
+}
+
+void close_file(TextFile& file)
+{
+    if (file.state != FileState::open_for_reading) {
+        set_io_status(CODE_CLOSE_NOT_OPEN);
+        return;
+    }
+    if (!host_is_standard_handle(file.handle)) {
+        HostResult result = host_close(file.handle);
+        if (result != 0)
+            store_host_failure(result);
+    }
+    file.state = FileState::not_open;
+    file.buffer_pos = 0;
+    file.buffer_end = 0;
+}
+
+bool parse_integer(const std::uint8_t* token, std::size_t length, std::int32_t* value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (token[0] == '+' || token[0] == '-') {
+        negative = token[0] == '-';
+        ++i;
+    }
+    bool hexadecimal = i < length && token[i] == '$';
+    if (hexadecimal)
+        ++i;
+    if (i == length)
+        return false;
+
+    const std::uint32_t base = hexadecimal ? 16 : 10;
+    std::uint32_t accumulator = 0;
+    for (; i < length; ++i) {
+        int digit = digit_value(token[i], hexadecimal);
+        // Refusing from 2^28 on keeps accumulator * base + digit inside 32 bits.
+        if (digit < 0 || accumulator >= (1u << 28))
+            return false;
+        accumulator = accumulator * base + static_cast<std::uint32_t>(digit);
+    }
+
+    if (hexadecimal) {
+        // Hexadecimal is a bit pattern: no range test, "-" negates modulo 2^32.
+        if (negative)
+            accumulator = 0u - accumulator;
+        *value = static_cast<std::int32_t>(accumulator);
+        return true;
+    }
+    if (accumulator > (negative ? 2147483648u : 2147483647u))
+        return false;
+    *value = static_cast<std::int32_t>(negative ? 0u - accumulator : accumulator);
+    return true;
+}

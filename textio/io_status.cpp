@@ -1,0 +1,16 @@
+#include "textio/io_status.h"
+
+namespace {
+std::uint16_t pending_code;
+}
+
+std::uint16_t io_status() { return pending_code; }
+
+void set_io_status(std::uint16_t code) { pending_code = code; }
+
+std::uint16_t take_io_status()
+{
+    std::uint16_t code = pending_code;
+    pending_code = 0;
+    return code;
+}
