@@ -21,6 +21,8 @@ struct World {
     HostHandle next_handle = 3;
     bool stdout_device = false;
     std::uint16_t stdout_capacity = 0xFFFF;
+    std::uint16_t read_chunk = 0xFFFF;
+    std::vector<CallRecord> calls;
     Fault fault;
     bool break_pressed = false;
     bool installed = false;
@@ -49,6 +51,7 @@ void add_file(const std::string& name, const std::string& bytes) { world.files[n
 void add_directory(const std::string& name) { world.directories[name] = true; }
 void set_stdout_device(bool is_device) { world.stdout_device = is_device; }
 void set_stdout_capacity(std::uint16_t capacity) { world.stdout_capacity = capacity; }
+void set_read_chunk(std::uint16_t most) { world.read_chunk = most; }
 void set_fault(const Fault& fault) { world.fault = fault; }
 void press_break() { world.break_pressed = true; }
 
@@ -69,6 +72,7 @@ const std::vector<std::uint16_t>& write_sizes() { return world.write_sizes; }
 const Stats& stats() { return world.stats; }
 std::size_t bytes_read(const std::string& name) { return world.delivered[name]; }
 bool handlers_installed() { return world.installed; }
+const std::vector<CallRecord>& calls() { return world.calls; }
 
 } // namespace fake_host
 
@@ -86,6 +90,7 @@ bool host_withdraw_handlers()
 
 HostResult host_open_read(const char* name, HostHandle* handle)
 {
+    world.calls.push_back(CallRecord{Call::open, name, 0});
     if (HostResult r = injected(Call::open, ++world.stats.opens); r != 0)
         return r;
     if (world.directories.count(name) != 0)
@@ -100,13 +105,18 @@ HostResult host_open_read(const char* name, HostHandle* handle)
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
     *got = 0;
+    auto open = world.open_files.find(handle);
+    if (open == world.open_files.end())
+        world.calls.push_back(CallRecord{Call::read, "", 0});
+    else
+        world.calls.push_back(CallRecord{Call::read, open->second.name, open->second.position});
     if (HostResult r = injected(Call::read, ++world.stats.reads); r != 0)
         return r;
-    auto open = world.open_files.find(handle);
     if (open == world.open_files.end())
         return 6;
     const std::string& bytes = world.files[open->second.name];
-    std::size_t n = std::min<std::size_t>(max, bytes.size() - open->second.position);
+    std::size_t most = std::min<std::size_t>(max, world.read_chunk);
+    std::size_t n = std::min<std::size_t>(most, bytes.size() - open->second.position);
     for (std::size_t i = 0; i < n; ++i)
         buffer[i] = static_cast<std::uint8_t>(bytes[open->second.position + i]);
     open->second.position += n;
@@ -120,6 +130,7 @@ HostResult host_close(HostHandle handle)
     auto open = world.open_files.find(handle);
     if (open == world.open_files.end())
         return 6;
+    world.calls.push_back(CallRecord{Call::close, open->second.name, open->second.position});
     world.open_files.erase(open);
     return injected(Call::close, ++world.stats.closes);
 }
@@ -127,6 +138,7 @@ HostResult host_close(HostHandle handle)
 HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
 {
     *written = 0;
+    world.calls.push_back(CallRecord{Call::write, "", world.output.size()});
     world.write_sizes.push_back(count);
     if (handle != HOST_STDOUT)
         return 6;

@@ -20,6 +20,14 @@ struct Fault {
     std::uint16_t partial = 0;    // for a write: bytes it still takes before failing
 };
 
+// One host call as the program made it: which file (empty for standard
+// output) and where in it the call began.
+struct CallRecord {
+    Call call = Call::none;
+    std::string name;
+    std::size_t position = 0;
+};
+
 struct Stats {
     int opens = 0, reads = 0, closes = 0, writes = 0, put_bytes = 0;
     int exits = 0;
@@ -32,6 +40,9 @@ void add_directory(const std::string& name);
 void set_stdout_device(bool is_device);
 // The most bytes one write to standard output takes (a short write beyond it).
 void set_stdout_capacity(std::uint16_t capacity);
+// The most bytes one read delivers: a pipe or a slow device hands over less
+// than asked, and a small chunk makes every scan step a host call of its own.
+void set_read_chunk(std::uint16_t most);
 void set_fault(const Fault& fault);
 // The break key "pressed" before the run: withdrawing the handlers reports it.
 void press_break();
@@ -48,5 +59,7 @@ const Stats& stats();
 // How many bytes of the named file the program has been given so far.
 std::size_t bytes_read(const std::string& name);
 bool handlers_installed();
+// Every open, read, close and write in the order the program made them.
+const std::vector<CallRecord>& calls();
 
 } // namespace fake_host
