@@ -13,6 +13,14 @@
 #include "tests/support/fake_host.h"
 #include "textio/output.h"
 
+namespace fake_host {
+void PrintTo(Call call, std::ostream* os)
+{
+    static const char* const NAMES[] = {"open", "read", "close", "write", "none"};
+    *os << NAMES[static_cast<int>(call)];
+}
+} // namespace fake_host
+
 namespace {
 
 const char* const REFERENCE = "tamor.rez";
@@ -219,6 +227,33 @@ TEST(GradingLimits, LongContestantLineAgainstShortReference)
     EXPECT_EQ(run.output, COUNT_DIFFERS);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(grading.pair_count, 1);
+}
+
+// The run reads each file no further than its part (b) answer needs: one
+// block each here, whatever follows.
+TEST(GradingReads, NothingPastTheAnswers)
+{
+    struct Case {
+        const char* label;
+        std::string reference;
+        std::string contestant;
+        std::string output;
+    };
+    const std::string tail = std::string(1000, 'z');
+    const Case cases[] = {
+        {"after the answers", "1 2 3\r\n6\r\n" + tail, "3 2 1\r\n6 " + tail, ALL_RIGHT},
+        {"after an end mark", "1 2 3\r\n6\r\n\x1A" + tail, "3 2 1\x1A" + tail, NO_PART_B_6},
+        {"after a bad first line", "1 2 3\r\n6\r\n" + tail, "3 x 1\r\n6 " + tail, BAD_VALUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Outcome run = grade(holding(c.reference), holding(c.contestant), false);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(fake_host::bytes_read(REFERENCE), 128u);
+        EXPECT_EQ(fake_host::bytes_read(CONTESTANT), 128u);
+        EXPECT_EQ(fake_host::stats().reads, 2);
+    }
 }
 
 // A break noticed at the ending turns any end into an interrupted one.

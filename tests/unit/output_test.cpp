@@ -96,6 +96,20 @@ TEST_F(Output, LineEndAcrossAFullBuffer)
     }
 }
 
+// On a device the line end passes its bytes on even when the block that the
+// same line end filled could not be written: the LF is not kept back.
+TEST_F(Output, DeviceLineEndFlushesAfterAFailedBlock)
+{
+    start(true);
+    fake_host::set_fault({fake_host::Call::write, 1, 109, 100});
+    write_text(std::string(127, 'z'), 0);
+    write_line_end();
+    EXPECT_EQ(io_status(), 109);
+    EXPECT_EQ(fake_host::write_sizes(), sizes({128, 1}));
+    EXPECT_EQ(fake_host::output(), std::string(100, 'z') + "\n");
+    EXPECT_EQ(standard_output.held, 0);
+}
+
 TEST_F(Output, TextWidths)
 {
     struct Case {
@@ -370,6 +384,8 @@ TEST_F(Output, BreakPressedDuringTheRun)
 // again, and the run ends at once with 255.
 TEST_F(Output, BreakDuringAWrite)
 {
+    // Built out here: the run's end jumps over the bodies' destructors.
+    static const std::string more_than_a_block(130, 'w');
     struct Case {
         const char* label;
         bool device;
@@ -377,7 +393,7 @@ TEST_F(Output, BreakDuringAWrite)
         std::string output;
     };
     const Case cases[] = {
-        {"full block", false, [] { write_text(std::string(130, 'w'), 0); }, std::string(50, 'w')},
+        {"full block", false, [] { write_text(more_than_a_block, 0); }, std::string(50, 'w')},
         {"line end on a device", true, [] { write_text("abc", 0); write_line_end(); }, "abc\r\n"},
         {"last flush of a verdict", false, [] { write_text("abc", 0); end_run(0); }, "abc"},
         {"last flush of a fatal end", false, [] { write_text("abc", 0); fail_run(106, SOME_PLACE); }, "abc"},
