@@ -65,12 +65,13 @@ void accept_bytes(const char* bytes, std::size_t count)
     }
 }
 
-// The ending's last flush; its code, or 103 when the stream was closed already.
+// The ending's last flush; the code of that flush, 0 when there was none to
+// make because the stream was closed already (io_status then holds 103).
 std::uint16_t close_output()
 {
     if (!standard_output.open_for_writing) {
         set_io_status(CODE_CLOSE_NOT_OPEN);
-        return CODE_CLOSE_NOT_OPEN;
+        return 0;
     }
     std::uint16_t code = flush_output();
     standard_output.open_for_writing = false;

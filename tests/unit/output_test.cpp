@@ -226,13 +226,14 @@ TEST_F(Output, WritingAfterTheStreamIsClosedGives105)
     }
 }
 
-// A second ending finds the stream closed: 103, and nothing more written.
+// A second ending finds the stream closed: 103, nothing more written, and
+// the status it was given, since no flush failed.
 TEST_F(Output, SecondEndingFindsTheStreamClosed)
 {
     start();
     write_text("once", 0);
     ASSERT_EQ(finish_ok(), 0);
-    fake_host::run([] { end_run(0); });
+    EXPECT_EQ(fake_host::run([] { end_run(0); }), 0);
     EXPECT_EQ(io_status(), 103);
     EXPECT_EQ(fake_host::write_sizes(), sizes({4}));
     EXPECT_EQ(fake_host::output(), "once");
