@@ -44,7 +44,10 @@ HostResult map_error(int error, Op op)
 // made with a jump armed, so that the handler leaves it at once; a break that
 // came just before such a call is seen before the call starts. Either way
 // the call reports HOST_USER_BREAK and the layer above runs the ending.
+// One report is enough: the ending's own calls go through, so that what
+// standard output still holds is written out.
 volatile sig_atomic_t break_pressed;
+bool break_reported;
 volatile sig_atomic_t wait_armed;
 sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
@@ -63,11 +66,14 @@ void on_sigint(int)
 template <typename Call>
 bool run_waiting(Call call, long* result)
 {
-    if (sigsetjmp(wait_escape, 1) != 0)
+    if (sigsetjmp(wait_escape, 1) != 0) {
+        break_reported = true;
         return false;
+    }
     wait_armed = 1;
-    if (break_pressed) {
+    if (break_pressed && !break_reported) {
         wait_armed = 0;
+        break_reported = true;
         return false;
     }
     *result = call();
@@ -99,6 +105,7 @@ void host_start_process()
 void host_install_handlers()
 {
     break_pressed = 0;
+    break_reported = false;
     struct sigaction ours {};
     ours.sa_handler = on_sigint;
     sigemptyset(&ours.sa_mask);
