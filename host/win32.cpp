@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <climits>
+
 namespace {
 
 // The device failure that stands for a system error with no code of its own,
@@ -53,24 +55,31 @@ HANDLE system_handle(HostHandle handle)
 
 // The break key (CTRL_C_EVENT or CTRL_BREAK_EVENT) reaches on_console_event
 // on a thread that the system starts for it. The handler only records the
-// break; the program acts on it at its next call into this file, which
-// reports HOST_USER_BREAK. That one report is enough: the ending's own calls
-// go through, so that what standard output holds is written out.
+// break; the program acts on it at its next open or read, which reports
+// HOST_USER_BREAK, or at the withdrawal. That one report is enough: the
+// ending's own calls go through, so that what standard output holds is
+// written out. For the same reason a write is made even when a break came
+// before it: the bytes it carries are the ones the ending must deliver.
 //
 // A call that can wait for another process (ReadFile or WriteFile on a pipe
 // that nobody fills or drains) would never come back to see the break. While
 // the main thread is inside such a call, the handler cancels it with
-// CancelSynchronousIo, again and again until the main thread has taken the
-// break: a break that came between the main thread's look at the flag and
-// its entry into the system is caught by a later cancel. The cancelled call
-// fails with ERROR_OPERATION_ABORTED and reports the break.
+// CancelSynchronousIo, again and again until that call is over or has taken
+// the break: a break that came between the main thread's look at the flag
+// and its entry into the system is caught by a later cancel. Calls are
+// numbered so that the handler never cancels a later call, such as the
+// ending's write of what standard output holds. The cancelled call
+// fails with ERROR_OPERATION_ABORTED and reports the break. (Under Wine a
+// read of a Linux FIFO is a plain blocking read that no cancel reaches: it
+// sees the break only once data or the end comes.)
 //
 // A process started with Ctrl-C ignored (a new process group, or a parent's
 // SetConsoleCtrlHandler(nullptr, TRUE)) is never given CTRL_C_EVENT, so such
 // a run keeps ignoring it without a word from here.
 volatile LONG break_pressed; // any break while the handler was installed
 volatile LONG break_pending; // a break that no call has reported yet
-volatile LONG in_waiting_call;
+volatile LONG waiting_call; // the number of the call under way, 0 for none
+LONG last_call;
 HANDLE main_thread;
 bool handler_installed;
 
@@ -82,26 +91,30 @@ BOOL WINAPI on_console_event(DWORD event)
         return FALSE;
     InterlockedExchange(&break_pressed, 1);
     InterlockedExchange(&break_pending, 1);
-    while (read_flag(&in_waiting_call) != 0 && read_flag(&break_pending) != 0) {
+    LONG call = read_flag(&waiting_call);
+    while (call != 0 && read_flag(&waiting_call) == call && read_flag(&break_pending) != 0) {
         CancelSynchronousIo(main_thread);
         Sleep(1);
     }
     return TRUE;
 }
 
+enum class EarlierBreak { ends_the_call, left_for_later };
+
 // Runs a system call that may wait; returns 0 when it succeeded, the
 // system's error when it failed, or BREAK_SEEN.
 template <typename Call>
-DWORD run_waiting(Call call)
+DWORD run_waiting(Call call, EarlierBreak earlier = EarlierBreak::ends_the_call)
 {
-    InterlockedExchange(&in_waiting_call, 1);
+    last_call = last_call == LONG_MAX ? 1 : last_call + 1;
+    InterlockedExchange(&waiting_call, last_call);
     DWORD error = BREAK_SEEN;
-    if (InterlockedExchange(&break_pending, 0) == 0) {
+    if (earlier == EarlierBreak::left_for_later || InterlockedExchange(&break_pending, 0) == 0) {
         error = call() ? 0 : GetLastError();
         if (error == ERROR_OPERATION_ABORTED && InterlockedExchange(&break_pending, 0) != 0)
             error = BREAK_SEEN;
     }
-    InterlockedExchange(&in_waiting_call, 0);
+    InterlockedExchange(&waiting_call, 0);
     return error;
 }
 
@@ -230,7 +243,8 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
     while (*written < count) {
         DWORD n = 0;
         DWORD error = run_waiting(
-            [&] { return WriteFile(target, bytes + *written, static_cast<DWORD>(count - *written), &n, nullptr); });
+            [&] { return WriteFile(target, bytes + *written, static_cast<DWORD>(count - *written), &n, nullptr); },
+            EarlierBreak::left_for_later);
         *written = static_cast<std::uint16_t>(*written + n);
         if (error != 0)
             return result_of(error);

@@ -425,6 +425,34 @@ TEST_F(HostBreakTest, ABreakIsReportedByOneLaterCallAndAgainAtWithdrawal)
     EXPECT_FALSE(withdraw());
 }
 
+TEST_F(HostBreakTest, AWriteAfterABreakStillDeliversItsBytes)
+{
+    std::string name = make_file("data.txt", "abc");
+    std::string out = redirect_stdout_to_file("out.txt");
+    HostHandle handle = -1;
+    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+
+    press_break();
+    Sleep(300); // the event's thread has long run by then
+    // What an ending flushes must go out although no call reported the break yet.
+    std::uint16_t written = 0;
+    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("held\r\n"), 6, &written), 0);
+    EXPECT_EQ(written, 6);
+    EXPECT_EQ(read_whole_file(out), "held\r\n");
+    // The break was there all along: the next read reports it.
+    std::uint8_t block[128];
+    std::uint16_t got = 0;
+    HostResult result = 0;
+    for (int i = 0; i < 200 && result == 0; ++i) {
+        result = host_read(handle, block, 1, &got);
+        if (result == 0)
+            Sleep(10);
+    }
+    EXPECT_EQ(result, HOST_USER_BREAK);
+    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_TRUE(withdraw());
+}
+
 TEST_F(HostBreakTest, NoBreakNoReport)
 {
     std::string name = make_file("data.txt", "abc");
