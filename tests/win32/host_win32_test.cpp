@@ -193,7 +193,7 @@ TEST_F(HostTest, OpensAFileThatAnotherProgramHasOpenForWritingAndSeesItsNewBytes
     EXPECT_EQ(host_close(handle), 0);
 }
 
-TEST_F(HostTest, OpensAReadOnlyFile)
+TEST_F(HostTest, OpensAFileMarkedReadOnly)
 {
     std::string name = make_file("locked.txt", "x");
     ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -201,6 +201,16 @@ TEST_F(HostTest, OpensAReadOnlyFile)
     EXPECT_EQ(host_open_read(name.c_str(), &handle), 0);
     EXPECT_EQ(host_close(handle), 0);
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(HostTest, AFileThatAnotherProgramHoldsExclusivelyGivesItsSharingViolation)
+{
+    std::string name = make_file("locked.txt", "x");
+    HANDLE holder = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    to_close_.push_back(holder);
+    HostHandle handle = -1;
+    EXPECT_EQ(host_open_read(name.c_str(), &handle), ERROR_SHARING_VIOLATION);
 }
 
 TEST_F(HostTest, RunsOutOfHandlesWithCode4AndReusesAClosedOne)
