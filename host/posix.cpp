@@ -44,7 +44,12 @@ HostResult map_error(int error, Op op)
 // made with a jump armed, so that the handler leaves it at once; a break that
 // came just before such a call is seen before the call starts. Either way
 // the call reports HOST_USER_BREAK and the layer above runs the ending.
+// One report is enough: the ending's own calls go through, so that what
+// standard output still holds is written out. For the same reason a write
+// is made even when a break came before it: the bytes it carries are the
+// ones the ending must deliver, and the withdrawal still reports the break.
 volatile sig_atomic_t break_pressed;
+bool break_reported;
 volatile sig_atomic_t wait_armed;
 sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
@@ -59,15 +64,20 @@ void on_sigint(int)
     }
 }
 
+enum class EarlierBreak { ends_the_call, left_for_later };
+
 // Runs a system call that may wait; false when the break key ended it.
 template <typename Call>
-bool run_waiting(Call call, long* result)
+bool run_waiting(Call call, long* result, EarlierBreak earlier = EarlierBreak::ends_the_call)
 {
-    if (sigsetjmp(wait_escape, 1) != 0)
+    if (sigsetjmp(wait_escape, 1) != 0) {
+        break_reported = true;
         return false;
+    }
     wait_armed = 1;
-    if (break_pressed) {
+    if (earlier == EarlierBreak::ends_the_call && break_pressed && !break_reported) {
         wait_armed = 0;
+        break_reported = true;
         return false;
     }
     *result = call();
@@ -80,7 +90,7 @@ HostResult wait_until_writable(int fd)
     pollfd ready{fd, POLLOUT, 0};
     long n;
     do {
-        if (!run_waiting([&] { return static_cast<long>(poll(&ready, 1, -1)); }, &n))
+        if (!run_waiting([&] { return static_cast<long>(poll(&ready, 1, -1)); }, &n, EarlierBreak::left_for_later))
             return HOST_USER_BREAK;
     } while (n < 0 && errno == EINTR);
     return n < 0 ? map_error(errno, Op::write) : 0;
@@ -99,6 +109,7 @@ void host_start_process()
 void host_install_handlers()
 {
     break_pressed = 0;
+    break_reported = false;
     struct sigaction ours {};
     ours.sa_handler = on_sigint;
     sigemptyset(&ours.sa_mask);
@@ -165,7 +176,8 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
     *written = 0;
     while (*written < count) {
         long n;
-        if (!run_waiting([&] { return static_cast<long>(write(handle, bytes + *written, count - *written)); }, &n))
+        if (!run_waiting([&] { return static_cast<long>(write(handle, bytes + *written, count - *written)); }, &n,
+                         EarlierBreak::left_for_later))
             return HOST_USER_BREAK;
         if (n > 0) {
             *written = static_cast<std::uint16_t>(*written + n);

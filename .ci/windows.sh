@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Windows build: installs the cross compiler and Wine when missing,
+# cross-builds tamor-grader.exe into build-win, runs the Windows host tests
+# under Wine, then the end-to-end tests against the .exe when the Linux
+# build has them (build/tests/e2e/e2e_tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+WINE=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+[ -x "$WINE" ] || need+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  start=$SECONDS
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+  echo "installed in $((SECONDS - start)) s"
+fi
+
+# The first start of Wine creates its prefix; done here so that no test's
+# time limit pays for it.
+start=$SECONDS
+"$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+echo "wine ready in $((SECONDS - start)) s"
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-win -j2
+
+# A judge copies the one .exe: nothing of the compiler's runtime may be a DLL.
+dlls=$(x86_64-w64-mingw32-objdump -p build-win/tamor-grader.exe | sed -n 's/.*DLL Name: //p')
+echo "tamor-grader.exe imports: $(echo $dlls)"
+if echo "$dlls" | grep -qiv -e '^kernel32\.dll$' -e '^msvcrt\.dll$' -e '^ntdll\.dll$' -e '^advapi32\.dll$' -e '^user32\.dll$'; then
+  echo "tamor-grader.exe needs a DLL that Windows does not ship" >&2
+  exit 1
+fi
+
+ctest --test-dir build-win --output-on-failure -j2
+
+if [ -x build/tests/e2e/e2e_tests ]; then
+  TAMOR_GRADER="$PWD/build-win/tamor-grader.exe" TAMOR_RUNNER="$WINE" build/tests/e2e/e2e_tests
+else
+  echo "no build/tests/e2e/e2e_tests: end-to-end tests of the .exe skipped"
+fi

@@ -1,0 +1,269 @@
+// The Windows host: every system call of the program, and the one table that
+// turns GetLastError numbers into the program's codes. Bytes go through
+// ReadFile and WriteFile untouched: nothing here passes through the C
+// runtime's streams or its text mode.
+
+#include "host/host.h"
+#include "host/win32_error.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <climits>
+
+namespace {
+
+// The device failure that stands for a system error with no code of its own,
+// the same number the POSIX host gives an unlisted errno.
+constexpr std::uint16_t GENERAL_FAILURE = 12;
+
+// No system error has this number: it says that a call was not made, or was
+// cancelled, because a break is to be reported instead of its outcome.
+constexpr DWORD BREAK_SEEN = 0xFFFFFFFF;
+
+HostResult device_failure(std::uint16_t n) { return static_cast<HostResult>(HOST_DEVICE_FAILURE | n); }
+
+// Handles from 3 up name the slots of this table, a free slot holding
+// nullptr. The program keeps at most two files open; a full table refuses
+// with the code for "no free handle".
+constexpr HostHandle FIRST_FILE_HANDLE = 3;
+constexpr int FILE_SLOTS = 8;
+constexpr HostResult NO_FREE_HANDLE = 4;
+constexpr HostResult ACCESS_DENIED = 5;
+constexpr HostResult INVALID_HANDLE = 6;
+HANDLE open_files[FILE_SLOTS];
+
+HANDLE* file_slot(HostHandle handle)
+{
+    int slot = handle - FIRST_FILE_HANDLE;
+    return slot >= 0 && slot < FILE_SLOTS ? &open_files[slot] : nullptr;
+}
+
+// The system's handle behind a number. Standard handles are asked for anew
+// at each call, as the process's owner may have replaced them; an unknown
+// number gives nullptr, which every call refuses as an invalid handle.
+HANDLE system_handle(HostHandle handle)
+{
+    switch (handle) {
+    case 0: return GetStdHandle(STD_INPUT_HANDLE);
+    case 1: return GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2: return GetStdHandle(STD_ERROR_HANDLE);
+    }
+    HANDLE* slot = file_slot(handle);
+    return slot != nullptr ? *slot : nullptr;
+}
+
+// The break key (CTRL_C_EVENT or CTRL_BREAK_EVENT) reaches on_console_event
+// on a thread that the system starts for it. The handler only records the
+// break; the program acts on it at its next open or read, which reports
+// HOST_USER_BREAK, or at the withdrawal. That one report is enough: the
+// ending's own calls go through, so that what standard output holds is
+// written out. For the same reason a write is made even when a break came
+// before it: the bytes it carries are the ones the ending must deliver.
+//
+// A call that can wait for another process (ReadFile or WriteFile on a pipe
+// that nobody fills or drains) would never come back to see the break. While
+// the main thread is inside such a call, the handler cancels it with
+// CancelSynchronousIo, again and again until that call is over or has taken
+// the break: a break that came between the main thread's look at the flag
+// and its entry into the system is caught by a later cancel. Calls are
+// numbered so that the handler never cancels a later call, such as the
+// ending's write of what standard output holds. The cancelled call
+// fails with ERROR_OPERATION_ABORTED and reports the break. (Under Wine a
+// read of a Linux FIFO is a plain blocking read that no cancel reaches: it
+// sees the break only once data or the end comes.)
+//
+// A process started with Ctrl-C ignored (a new process group, or a parent's
+// SetConsoleCtrlHandler(nullptr, TRUE)) is never given CTRL_C_EVENT, so such
+// a run keeps ignoring it without a word from here.
+volatile LONG break_pressed; // any break while the handler was installed
+volatile LONG break_pending; // a break that no call has reported yet
+volatile LONG waiting_call; // the number of the call under way, 0 for none
+LONG last_call;
+HANDLE main_thread;
+bool handler_installed;
+
+LONG read_flag(volatile LONG* flag) { return InterlockedCompareExchange(flag, 0, 0); }
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    InterlockedExchange(&break_pressed, 1);
+    InterlockedExchange(&break_pending, 1);
+    LONG call = read_flag(&waiting_call);
+    while (call != 0 && read_flag(&waiting_call) == call && read_flag(&break_pending) != 0) {
+        CancelSynchronousIo(main_thread);
+        Sleep(1);
+    }
+    return TRUE;
+}
+
+enum class EarlierBreak { ends_the_call, left_for_later };
+
+// Runs a system call that may wait; returns 0 when it succeeded, the
+// system's error when it failed, or BREAK_SEEN.
+template <typename Call>
+DWORD run_waiting(Call call, EarlierBreak earlier = EarlierBreak::ends_the_call)
+{
+    last_call = last_call == LONG_MAX ? 1 : last_call + 1;
+    InterlockedExchange(&waiting_call, last_call);
+    DWORD error = BREAK_SEEN;
+    if (earlier == EarlierBreak::left_for_later || InterlockedExchange(&break_pending, 0) == 0) {
+        error = call() ? 0 : GetLastError();
+        if (error == ERROR_OPERATION_ABORTED && InterlockedExchange(&break_pending, 0) != 0)
+            error = BREAK_SEEN;
+    }
+    InterlockedExchange(&waiting_call, 0);
+    return error;
+}
+
+HostResult result_of(DWORD error)
+{
+    return error == BREAK_SEEN ? HOST_USER_BREAK : host_result_of_system_error(error);
+}
+
+} // namespace
+
+HostResult host_result_of_system_error(std::uint32_t error)
+{
+    switch (error) {
+    case ERROR_HANDLE_DISK_FULL: case ERROR_DISK_FULL: return 101;
+    case ERROR_NO_DATA: case ERROR_BROKEN_PIPE: return 109;
+    default: break;
+    }
+    // ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31) are the device's own
+    // failure numbers 0 to 12 in the system's numbering, so a drive that is
+    // not ready (21) is failure 2 here as on POSIX.
+    if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE)
+        return device_failure(static_cast<std::uint16_t>(error - ERROR_WRITE_PROTECT));
+    // Every other number is already one of the program's codes; one that
+    // does not fit a plain result (or a failure with no number at all) is
+    // the general failure.
+    if (error == 0 || error > 0x7FFF)
+        return device_failure(GENERAL_FAILURE);
+    return static_cast<HostResult>(error);
+}
+
+void host_start_process()
+{
+    // Windows needs neither of the POSIX precautions. Its handles are not
+    // small numbers handed out lowest first, so a file opened later can never
+    // stand in for a missing standard handle: 0 to 2 always name what
+    // GetStdHandle gives, files get 3 and up from the table above, and a
+    // missing standard output (no handle) fails with ERROR_INVALID_HANDLE,
+    // the 6 of a closed one on POSIX. A pipe whose reader left is an error
+    // result (ERROR_NO_DATA) and never a signal.
+    //
+    // What Windows has instead is the critical-error box: a drive that is not
+    // ready would ask the user to retry. A device failure must give its code
+    // at once, so the box is turned off for the whole process.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void host_install_handlers()
+{
+    InterlockedExchange(&break_pressed, 0);
+    InterlockedExchange(&break_pending, 0);
+    if (main_thread == nullptr)
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+bool host_withdraw_handlers()
+{
+    if (handler_installed)
+        SetConsoleCtrlHandler(on_console_event, FALSE);
+    handler_installed = false;
+    return read_flag(&break_pressed) != 0;
+}
+
+HostResult host_open_read(const char* name, HostHandle* handle)
+{
+    HANDLE* slot = nullptr;
+    for (HostHandle h = FIRST_FILE_HANDLE; slot == nullptr && h < FIRST_FILE_HANDLE + FILE_SLOTS; ++h)
+        if (*file_slot(h) == nullptr)
+            slot = file_slot(h);
+    if (slot == nullptr)
+        return NO_FREE_HANDLE;
+
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = run_waiting([&] {
+        file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    if (error != 0)
+        return result_of(error); // a directory is refused here, with ERROR_ACCESS_DENIED
+    // Should a directory open all the same, it is refused as on POSIX.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        return ACCESS_DENIED;
+    }
+    *slot = file;
+    *handle = static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
+    return 0;
+}
+
+HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
+{
+    *got = 0;
+    HANDLE source = system_handle(handle);
+    DWORD n = 0;
+    DWORD error = run_waiting([&] { return ReadFile(source, buffer, max, &n, nullptr); });
+    // A pipe whose writers have all gone reports ERROR_BROKEN_PIPE: for a
+    // reader that is the end of the data, as a read of 0 is on POSIX.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+        return 0;
+    if (error != 0)
+        return result_of(error);
+    *got = static_cast<std::uint16_t>(n);
+    return 0;
+}
+
+HostResult host_close(HostHandle handle)
+{
+    if (host_is_standard_handle(handle))
+        return 0;
+    HANDLE* slot = file_slot(handle);
+    if (slot == nullptr || *slot == nullptr)
+        return INVALID_HANDLE;
+    // The slot is free whatever CloseHandle says: the handle is unusable.
+    HANDLE file = *slot;
+    *slot = nullptr;
+    return CloseHandle(file) ? 0 : host_result_of_system_error(GetLastError());
+}
+
+HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
+{
+    *written = 0;
+    HANDLE target = system_handle(handle);
+    while (*written < count) {
+        DWORD n = 0;
+        DWORD error = run_waiting(
+            [&] { return WriteFile(target, bytes + *written, static_cast<DWORD>(count - *written), &n, nullptr); },
+            EarlierBreak::left_for_later);
+        *written = static_cast<std::uint16_t>(*written + n);
+        if (error != 0)
+            return result_of(error);
+        if (n == 0)
+            return 0; // the device takes no more: a short count, for the caller to judge
+    }
+    return 0;
+}
+
+bool host_is_char_device(HostHandle handle)
+{
+    // GetFileType answers FILE_TYPE_UNKNOWN when it cannot tell.
+    return GetFileType(system_handle(handle)) == FILE_TYPE_CHAR;
+}
+
+void host_put_byte(std::uint8_t byte)
+{
+    DWORD n = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &byte, 1, &n, nullptr);
+}
+
+void host_exit(std::uint8_t status) { ExitProcess(status); }
