@@ -15,6 +15,7 @@ namespace {
 
 constexpr int FULL_SCORE = 10;
 constexpr int NO_PROTOCOL_STATUS = 2;
+constexpr char CMS_CHECKER_NAME[] = "checker";
 
 constexpr int KATTIS_ACCEPTED = 42;
 constexpr int KATTIS_WRONG_ANSWER = 43;
@@ -34,6 +35,7 @@ constexpr char USAGE[] =
     "  tamor-judge kattis input answer feedback_dir [args...] < contestant_output\n"
     "  tamor-judge domjudge input answer feedback_dir [args...] < contestant_output\n"
     "  tamor-judge cms input correct_output contestant_output\n"
+    "  checker input correct_output contestant_output    (this program named checker: cms)\n"
     "  tamor-judge testlib input output answer [result_file]\n"
     "  tamor-judge ejudge input output correct\n";
 
@@ -157,25 +159,41 @@ constexpr Protocol PROTOCOLS[] = {
     {"ejudge", 3, 3, EJUDGE_CHECK_FAILED},
 };
 
+std::string_view program_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// The protocol of that name; nullptr when there is none.
+const Protocol* find_protocol(const char* name)
+{
+    for (const Protocol& protocol : PROTOCOLS)
+        if (std::strcmp(name, protocol.name) == 0)
+            return &protocol;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     start_judge_process();
-    const Protocol* protocol = nullptr;
-    for (const Protocol& candidate : PROTOCOLS)
-        if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0)
-            protocol = &candidate;
+    char** args = argv + 1;
+    int count = argc - 1;
+    const Protocol* protocol = count > 0 ? find_protocol(args[0]) : nullptr;
+    if (protocol != nullptr) {
+        ++args;
+        --count;
+    } else if (argc > 0 && program_name(argv[0]) == CMS_CHECKER_NAME) {
+        // CMS calls its checker with the three paths alone and only under
+        // this name: the name stands for the protocol.
+        protocol = find_protocol("cms");
+    }
     if (protocol == nullptr) {
         write_to_stderr(USAGE);
         return NO_PROTOCOL_STATUS;
     }
-    int count = argc - 2;
     if (count < protocol->least_args || (protocol->most_args >= 0 && count > protocol->most_args)) {
         write_to_stderr(USAGE);
         return protocol->judge_error_status;
     }
-    char** args = argv + 2;
     std::string_view name = protocol->name;
     if (name == "kattis" || name == "domjudge")
         return run_kattis(args, name == "domjudge");

@@ -98,6 +98,7 @@ public:
     Judge& operator=(const Judge&) = delete;
 
     const fs::path& root() const { return root_; }
+    void use_program(const fs::path& program) { program_ = program.string(); }
     fs::path scratch_parent() const { return root_ / "scratch-parent"; }
 
     // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
@@ -117,7 +118,7 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argv_text{TAMOR_JUDGE};
+        std::vector<std::string> argv_text{program_};
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argv_text)
@@ -184,6 +185,7 @@ public:
 
 private:
     fs::path root_;
+    std::string program_ = TAMOR_JUDGE;
 };
 
 constexpr char REFERENCE[] = "1 2 3\r\n7\r\n";
@@ -293,26 +295,57 @@ TEST(Kattis, GradesEveryCase) { check_kattis_style("kattis", false); }
 
 TEST(Domjudge, GradesEveryCaseAsPassOrFail) { check_kattis_style("domjudge", true); }
 
-TEST(Cms, GradesEveryCaseInTheSandboxFolder)
+// CMS runs the checker in the sandbox folder with relative paths. It copies
+// the checker alone into the sandbox, under the name checker, and calls it
+// with the three paths only; the protocol's name works as well.
+void check_cms(bool named_checker)
 {
+    Judge judge;
+    fs::path sandbox = judge.root() / "box";
+    fs::create_directory(sandbox);
+    if (named_checker) {
+        fs::copy_file(TAMOR_JUDGE, sandbox / "checker");
+        judge.use_program(sandbox / "checker");
+    }
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
-        Judge judge;
-        Files files = lay_out(c, judge.root(), true);
-        JudgeRun run = judge.run({"cms", files.input, files.reference, files.contestant}, {}, judge.root());
+        fs::remove(sandbox / "answer.txt");
+        fs::remove(sandbox / "output.txt");
+        Files files = lay_out(c, sandbox, true);
+        std::vector<std::string> args{files.input, files.reference, files.contestant};
+        if (!named_checker)
+            args.insert(args.begin(), "cms");
+        JudgeRun run = judge.run(args, {}, sandbox, {"PATH="});
         ASSERT_TRUE(run.exited);
-        expect_files_intact(c, judge.root());
+        expect_files_intact(c, sandbox);
         if (c.score < 0) {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
             expect_contains(run.err, c.lines);
             continue;
         }
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 0) << run.err;
         const char* fraction = c.score == 10 ? "1.0\n" : c.score == 6 ? "0.6\n" : c.score == 4 ? "0.4\n" : "0.0\n";
         EXPECT_EQ(run.out, fraction);
         EXPECT_EQ(run.err, verdict_line(c) + "\n" + c.lines);
     }
+}
+
+TEST(Cms, GradesEveryCaseInTheSandboxFolder) { check_cms(false); }
+
+TEST(Cms, GradesEveryCaseAsTheOnlyProgramNamedChecker) { check_cms(true); }
+
+TEST(Cms, CheckerNameStillTakesAProtocolAndRefusesAShortCall)
+{
+    Judge judge;
+    fs::copy_file(TAMOR_JUDGE, judge.root() / "checker");
+    judge.use_program(judge.root() / "checker");
+    Files files = lay_out(CASES[1], judge.root());
+    JudgeRun named = judge.run({"testlib", files.input, files.contestant, files.reference});
+    EXPECT_EQ(named.status, 7) << named.err;
+    JudgeRun short_call = judge.run({files.input, files.reference});
+    EXPECT_EQ(short_call.status, 1);
+    expect_contains(short_call.err, "usage:");
 }
 
 void check_testlib(bool result_file)
