@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -27,6 +29,8 @@ constexpr int CHILD_SETUP_FAILED = 127;
 
 bool standard_input_given;
 sigset_t caller_signal_mask;
+// Readable once a stop request is pending; -1 when there is no such watch.
+int stop_watch = -1;
 char captured[CAPTURE_SIZE];
 std::uint8_t copy_buffer[COPY_BLOCK];
 
@@ -110,6 +114,19 @@ bool copy_into(int from, std::string_view from_name, const std::string& to, std:
     }
     bool copied = true;
     for (;;) {
+        // Standard input may keep the adapter waiting for as long as the
+        // judge likes: a stop request ends the wait instead of being held.
+        pollfd watched[2] = {{from, POLLIN, 0}, {stop_watch, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0 && errno != EINTR) {
+            *problem = system_problem("cannot wait for", from_name);
+            copied = false;
+            break;
+        }
+        if (watched[1].revents != 0) {
+            *problem = "stopped by a signal while reading " + std::string(from_name);
+            copied = false;
+            break;
+        }
         ssize_t got = read(from, copy_buffer, sizeof copy_buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -173,6 +190,7 @@ bool place_standard_input(const std::string& folder, const char* name, std::stri
 [[noreturn]] void run_child(const std::string& folder, int read_end, int write_end)
 {
     close(read_end);
+    close(stop_watch);
     sigprocmask(SIG_SETMASK, &caller_signal_mask, nullptr);
     if (chdir(folder.c_str()) != 0)
         child_setup_failed(write_end, "cannot enter the scratch folder");
@@ -255,13 +273,16 @@ void start_judge_process()
 
 Outcome grade_files(const char* reference_path, const char* contestant_path)
 {
-    // A judge that stops the adapter while the grading run goes on would
-    // leave the scratch folder behind: the stop waits until it is removed.
+    // A stop request would leave the scratch folder behind: it is held
+    // until the folder is gone and then takes its ordinary effect. Only the
+    // wait for the judge's input ends early for it; the grading run itself
+    // never waits for anything.
     sigset_t stops;
     sigemptyset(&stops);
     for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaddset(&stops, stop);
     sigprocmask(SIG_BLOCK, &stops, &caller_signal_mask);
+    stop_watch = signalfd(-1, &stops, SFD_CLOEXEC);
 
     std::string folder;
     std::string problem;
@@ -280,6 +301,9 @@ Outcome grade_files(const char* reference_path, const char* contestant_path)
             outcome = judge_error(problem);
     }
 
+    if (stop_watch >= 0)
+        close(stop_watch);
+    stop_watch = -1;
     sigprocmask(SIG_SETMASK, &caller_signal_mask, nullptr);
     return outcome;
 }

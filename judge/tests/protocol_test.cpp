@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -104,7 +106,8 @@ public:
     // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
     // of its own (or at tmpdir), then checks that folder is empty.
     JudgeRun run(const std::vector<std::string>& args, const Input& input = {}, const fs::path& cwd = {},
-                 const std::vector<std::string>& extra_env = {}, std::optional<std::string> tmpdir = {})
+                 const std::vector<std::string>& extra_env = {}, std::optional<std::string> tmpdir = {},
+                 const std::function<void(pid_t, int)>& during = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -131,12 +134,17 @@ public:
         pid_t feeder = -1;
         if (input.kind == Input::pipe) {
             EXPECT_EQ(::pipe(pipe_ends), 0);
-            feeder = start_feeder(pipe_ends[1], pipe_ends[0], input.data);
-            close(pipe_ends[1]);
+            // With a hook, the hook feeds the pipe itself while the adapter runs.
+            if (!during) {
+                feeder = start_feeder(pipe_ends[1], pipe_ends[0], input.data);
+                close(pipe_ends[1]);
+            }
         }
         std::string dir = cwd.empty() ? root_.string() : cwd.string();
         pid_t pid = fork();
         if (pid == 0) {
+            if (pipe_ends[1] >= 0 && during)
+                close(pipe_ends[1]);
             if (chdir(dir.c_str()) != 0)
                 _exit(120);
             // Output first: a closed standard input must not be refilled by these.
@@ -160,6 +168,8 @@ public:
         }
         if (pipe_ends[0] >= 0)
             close(pipe_ends[0]);
+        if (during)
+            during(pid, pipe_ends[1]);
         JudgeRun result;
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -459,6 +469,57 @@ TEST(Kattis, ReadsStandardInputToItsEndWhateverTheVerdict)
     JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, big});
     EXPECT_EQ(run.status, 43) << run.err;
     expect_contains(read_file(feedback / "judgemessage.txt"), "Nr de date diferit");
+}
+
+// A stop request while the adapter waits for its input: the scratch folder
+// goes first, then the adapter ends as the judge asked.
+TEST(Kattis, StopsOnlyAfterRemovingTheScratchFolder)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    fs::path scratch_parent = judge.scratch_parent();
+    bool scratch_seen = false;
+    auto stop_midway = [&](pid_t adapter, int feed) {
+        std::string head = "3 1 2" + std::string(1 << 20, ' ');
+        EXPECT_EQ(write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        for (int i = 0; i < 1000 && !scratch_seen; ++i) {
+            scratch_seen = !fs::is_empty(scratch_parent);
+            if (!scratch_seen)
+                usleep(10000);
+        }
+        kill(adapter, SIGTERM);
+        // The feed stays open: the adapter must not wait for its end.
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            siginfo_t info{};
+            ended = waitid(P_PID, static_cast<id_t>(adapter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == adapter;
+            if (!ended)
+                usleep(10000);
+        }
+        EXPECT_TRUE(ended) << "the adapter kept waiting for its input after the stop request";
+        close(feed);
+    };
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, ""}, {}, {}, {},
+                             stop_midway);
+    EXPECT_TRUE(scratch_seen);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.status, -SIGTERM);
+    EXPECT_FALSE(fs::exists(feedback / "judgemessage.txt"));
+}
+
+// A placement that fails halfway still leaves nothing behind.
+TEST(Judges, ReportAContestantPathThatIsAFolderAsAJudgeError)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path folder = judge.root() / "a folder";
+    fs::create_directory(folder);
+    JudgeRun run = judge.run({"testlib", files.input, folder.string(), files.reference});
+    EXPECT_EQ(run.status, 3);
+    expect_contains(run.err, "cannot read '" + folder.string() + "'");
 }
 
 TEST(Judges, ReportAWrongCallWithTheirOwnJudgeErrorStatus)
