@@ -522,6 +522,20 @@ TEST(Judges, ReportAContestantPathThatIsAFolderAsAJudgeError)
     expect_contains(run.err, "cannot read '" + folder.string() + "'");
 }
 
+// A verdict the judge cannot be given turns into a judge error.
+TEST(Judges, ReportAnUnwritableVerdictAsAJudgeError)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    std::string missing = (judge.root() / "no" / "such").string();
+    JudgeRun kattis = judge.run({"kattis", files.input, files.reference, missing}, {Input::file, files.contestant});
+    EXPECT_EQ(kattis.status, 1);
+    expect_contains(kattis.err, "cannot create '" + missing + "/judgemessage.txt'");
+    JudgeRun testlib = judge.run({"testlib", files.input, files.contestant, files.reference, missing});
+    EXPECT_EQ(testlib.status, 3);
+    expect_contains(testlib.err, "FAIL tamor-judge: judge error: cannot create '" + missing + "'");
+}
+
 TEST(Judges, ReportAWrongCallWithTheirOwnJudgeErrorStatus)
 {
     struct Call {
