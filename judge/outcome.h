@@ -1,0 +1,35 @@
+// What one grading run came to, in terms every judge understands: a verdict
+// with its score, or a judge error. Nothing here calls the operating system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// How the grading run's process ended.
+struct RunEnd {
+    bool exited;    // false: ended by a signal
+    int status;     // the exit status, or the signal's number
+};
+
+struct Outcome {
+    bool is_verdict;
+    int score;                // 0, 4, 6 or 10 when is_verdict
+    std::string verdict_line; // the grader's last line, without its line end
+    std::string lines;        // all of the grader's lines as plain text, each ending in LF
+    std::string problem;      // a judge error: what went wrong, ending in LF
+};
+
+// The one prefix of every message the adapter writes of its own.
+constexpr std::string_view JUDGE_NAME = "tamor-judge";
+
+// A judge error whose message is the given description (one or more lines).
+Outcome judge_error(std::string_view description);
+
+// The grader's output as plain text lines: CR LF becomes LF, a byte outside
+// printable ASCII shows as \xNN, and a last unfinished line gets its LF.
+std::string plain_lines(std::string_view output);
+
+// Translates the run's end and its standard output. output_cut: the grader
+// wrote more than the caller kept, which no grading run does.
+Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut);

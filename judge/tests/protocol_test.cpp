@@ -1,0 +1,664 @@
+// End-to-end: the built adapter, called as each judge system calls its
+// checker, over one table of test cases. Every run gets a fresh TMPDIR that
+// must be empty again afterwards: the scratch folder never outlives a run.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How the adapter's standard input is given.
+struct Input {
+    enum Kind { null_device, closed, file, pipe } kind = null_device;
+    std::string data; // the file's path, or the bytes to feed through the pipe
+};
+
+struct JudgeRun {
+    bool exited = false;
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+fs::path make_temp_folder(const fs::path& base)
+{
+    std::string pattern = (base / "judge-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "mkdtemp in " << base << ": " << std::strerror(errno);
+    return pattern;
+}
+
+// Feeds bytes to a pipe from a process of its own; its status tells whether
+// the reader took every byte.
+pid_t start_feeder(int write_end, int read_end, const std::string& bytes)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(read_end);
+        signal(SIGPIPE, SIG_DFL);
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            ssize_t n = write(write_end, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                _exit(1);
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    return pid;
+}
+
+class Judge {
+public:
+    explicit Judge(fs::path base = fs::temp_directory_path()) : root_(make_temp_folder(base))
+    {
+        fs::create_directory(root_ / "scratch-parent");
+        fs::create_directory(root_ / "io");
+    }
+    ~Judge()
+    {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    Judge(const Judge&) = delete;
+    Judge& operator=(const Judge&) = delete;
+
+    const fs::path& root() const { return root_; }
+    void use_program(const fs::path& program) { program_ = program.string(); }
+    fs::path scratch_parent() const { return root_ / "scratch-parent"; }
+
+    // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
+    // of its own (or at tmpdir), then checks that folder is empty.
+    JudgeRun run(const std::vector<std::string>& args, const Input& input = {}, const fs::path& cwd = {},
+                 const std::vector<std::string>& extra_env = {}, std::optional<std::string> tmpdir = {},
+                 const std::function<void(pid_t, int)>& during = {})
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string_view entry(*e);
+            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("EJUDGE_SCORING_CHECKER=", 0) != 0)
+                env.emplace_back(entry);
+        }
+        env.push_back("TMPDIR=" + tmpdir.value_or(scratch_parent().string()));
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv_text{program_};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        fs::path out_path = root_ / "io" / "stdout";
+        fs::path err_path = root_ / "io" / "stderr";
+        int pipe_ends[2] = {-1, -1};
+        pid_t feeder = -1;
+        if (input.kind == Input::pipe) {
+            EXPECT_EQ(::pipe(pipe_ends), 0);
+            // With a hook, the hook feeds the pipe itself while the adapter runs.
+            if (!during) {
+                feeder = start_feeder(pipe_ends[1], pipe_ends[0], input.data);
+                close(pipe_ends[1]);
+            }
+        }
+        std::string dir = cwd.empty() ? root_.string() : cwd.string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (pipe_ends[1] >= 0 && during)
+                close(pipe_ends[1]);
+            if (chdir(dir.c_str()) != 0)
+                _exit(120);
+            // Output first: a closed standard input must not be refilled by these.
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(122);
+            int in = -1;
+            switch (input.kind) {
+            case Input::null_device: in = open("/dev/null", O_RDONLY); break;
+            case Input::file: in = open(input.data.c_str(), O_RDONLY); break;
+            case Input::pipe: in = pipe_ends[0]; break;
+            case Input::closed: break;
+            }
+            if (input.kind == Input::closed)
+                close(STDIN_FILENO);
+            else if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(121);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(123);
+        }
+        if (pipe_ends[0] >= 0)
+            close(pipe_ends[0]);
+        if (during)
+            during(pid, pipe_ends[1]);
+        JudgeRun result;
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        result.exited = WIFEXITED(status);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        if (feeder > 0) {
+            int feeder_status = 0;
+            EXPECT_EQ(waitpid(feeder, &feeder_status, 0), feeder);
+            EXPECT_TRUE(WIFEXITED(feeder_status) && WEXITSTATUS(feeder_status) == 0)
+                << "the adapter stopped reading its standard input early";
+        }
+        result.out = read_file(out_path);
+        result.err = read_file(err_path);
+        if (!tmpdir) {
+            EXPECT_TRUE(fs::is_empty(scratch_parent())) << "a scratch folder was left behind";
+            // The next run may look for leftovers of its own only.
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(scratch_parent(), ignored))
+                fs::remove_all(entry.path(), ignored);
+        }
+        return result;
+    }
+
+private:
+    fs::path root_;
+    std::string program_ = TAMOR_JUDGE;
+};
+
+constexpr char REFERENCE[] = "1 2 3\r\n7\r\n";
+
+// A test case as the judge holds it. reference or contestant nullptr: the
+// judge's file is not there.
+struct Case {
+    const char* name;
+    const char* reference;
+    const char* contestant;
+    int score;          // -1: a judge error
+    const char* lines;  // a verdict: the grader's lines as plain text; a judge error: what the message must show
+};
+
+const Case CASES[] = {
+    {"full score", REFERENCE, "3 1 2\r\n7\r\n", 10, "Cerinta a corecta!6\n\nCerinta b corecta! punctaj final=10\n"},
+    {"part a only", REFERENCE, "2 3 1\r\n8\r\n", 6, "Cerinta a corecta!6\nCerinta b gresita! punctaj final=6\n"},
+    {"part b only", REFERENCE, "1 2 4\r\n7\r\n", 4, "Cerinta a incorecta!0\n\nCerinta b corecta! punctaj final=4\n"},
+    {"both parts wrong", REFERENCE, "1 2 4\r\n8\r\n", 0, "Cerinta a incorecta!0\nCerinta b gresita! punctaj final=0\n"},
+    {"too few values", REFERENCE, "1 2\r\n7\r\n", 0,
+     "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"},
+    {"empty output", REFERENCE, "", 0,
+     "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"},
+    {"missing output", REFERENCE, nullptr, 0, "Fisier inexistent punctaj final=0\n"},
+    {"missing reference", nullptr, "3 1 2\r\n7\r\n", -1, "Runtime error 002 at 0001:0020.\n"},
+    {"invalid token in the reference's first line", "1 x 3\r\n7\r\n", "1 2 3\r\n7\r\n", -1,
+     "Runtime error 106 at 0001:0054.\n"},
+    // The part (a) line is out already: it must not pass for a verdict.
+    {"invalid reference answer", "1 2 3\r\n$G\r\n", "1 2 3\r\n7\r\n", -1,
+     "Cerinta a corecta!6\nRuntime error 106 at 0001:0100.\n"},
+};
+
+// Lays the case's files out in folder; the paths the judge would pass.
+struct Files {
+    std::string input, reference, contestant;
+};
+
+Files lay_out(const Case& c, const fs::path& folder, bool relative = false)
+{
+    fs::path base = relative ? fs::path() : folder;
+    write_file(folder / "input.txt", "whatever the judge gives its tests\n");
+    if (c.reference != nullptr)
+        write_file(folder / "answer.txt", c.reference);
+    if (c.contestant != nullptr)
+        write_file(folder / "output.txt", c.contestant);
+    return {(base / "input.txt").string(), (base / "answer.txt").string(), (base / "output.txt").string()};
+}
+
+// The judge's own files must come through a run untouched.
+void expect_files_intact(const Case& c, const fs::path& folder)
+{
+    if (c.reference != nullptr)
+        EXPECT_EQ(read_file(folder / "answer.txt"), c.reference);
+    else
+        EXPECT_FALSE(fs::exists(folder / "answer.txt"));
+    if (c.contestant != nullptr)
+        EXPECT_EQ(read_file(folder / "output.txt"), c.contestant);
+    else
+        EXPECT_FALSE(fs::exists(folder / "output.txt"));
+}
+
+std::string verdict_line(const Case& c)
+{
+    std::string lines = c.lines;
+    lines.pop_back();
+    return lines.substr(lines.rfind('\n') + 1);
+}
+
+void expect_contains(const std::string& text, const std::string& part)
+{
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin: " << text;
+}
+
+// kattis and domjudge: the contestant's output arrives on standard input.
+void check_kattis_style(const char* protocol, bool pass_fail)
+{
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        Judge judge;
+        Files files = lay_out(c, judge.root());
+        fs::path feedback = judge.root() / "feedback";
+        fs::create_directory(feedback);
+        Input input = c.contestant != nullptr ? Input{Input::file, files.contestant} : Input{Input::closed, ""};
+        JudgeRun run = judge.run({protocol, files.input, files.reference, feedback.string() + "/"}, input);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.out, "");
+        expect_files_intact(c, judge.root());
+        if (c.score < 0) {
+            EXPECT_EQ(run.status, 1);
+            expect_contains(read_file(feedback / "judgeerror.txt"), c.lines);
+            expect_contains(run.err, c.lines);
+            EXPECT_FALSE(fs::exists(feedback / "score.txt"));
+            continue;
+        }
+        bool accepted = pass_fail ? c.score == 10 : c.score > 0;
+        EXPECT_EQ(run.status, accepted ? 42 : 43);
+        EXPECT_EQ(read_file(feedback / "judgemessage.txt"), c.lines);
+        EXPECT_FALSE(fs::exists(feedback / "judgeerror.txt"));
+        if (accepted && !pass_fail)
+            EXPECT_EQ(read_file(feedback / "score.txt"), std::to_string(c.score) + "\n");
+        else
+            EXPECT_FALSE(fs::exists(feedback / "score.txt"));
+    }
+}
+
+TEST(Kattis, GradesEveryCase) { check_kattis_style("kattis", false); }
+
+TEST(Domjudge, GradesEveryCaseAsPassOrFail) { check_kattis_style("domjudge", true); }
+
+// CMS runs the checker in the sandbox folder with relative paths. It copies
+// the checker alone into the sandbox, under the name checker, and calls it
+// with the three paths only; the protocol's name works as well.
+void check_cms(bool named_checker)
+{
+    Judge judge;
+    fs::path sandbox = judge.root() / "box";
+    fs::create_directory(sandbox);
+    if (named_checker) {
+        fs::copy_file(TAMOR_JUDGE, sandbox / "checker");
+        judge.use_program(sandbox / "checker");
+    }
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        fs::remove(sandbox / "answer.txt");
+        fs::remove(sandbox / "output.txt");
+        Files files = lay_out(c, sandbox, true);
+        std::vector<std::string> args{files.input, files.reference, files.contestant};
+        if (!named_checker)
+            args.insert(args.begin(), "cms");
+        JudgeRun run = judge.run(args, {}, sandbox, {"PATH="});
+        ASSERT_TRUE(run.exited);
+        expect_files_intact(c, sandbox);
+        if (c.score < 0) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            expect_contains(run.err, c.lines);
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        const char* fraction = c.score == 10 ? "1.0\n" : c.score == 6 ? "0.6\n" : c.score == 4 ? "0.4\n" : "0.0\n";
+        EXPECT_EQ(run.out, fraction);
+        EXPECT_EQ(run.err, verdict_line(c) + "\n" + c.lines);
+    }
+}
+
+TEST(Cms, GradesEveryCaseInTheSandboxFolder) { check_cms(false); }
+
+TEST(Cms, GradesEveryCaseAsTheOnlyProgramNamedChecker) { check_cms(true); }
+
+TEST(Cms, CheckerNameStillTakesAProtocolAndRefusesAShortCall)
+{
+    Judge judge;
+    fs::copy_file(TAMOR_JUDGE, judge.root() / "checker");
+    judge.use_program(judge.root() / "checker");
+    Files files = lay_out(CASES[1], judge.root());
+    JudgeRun named = judge.run({"testlib", files.input, files.contestant, files.reference});
+    EXPECT_EQ(named.status, 7) << named.err;
+    JudgeRun short_call = judge.run({files.input, files.reference});
+    EXPECT_EQ(short_call.status, 1);
+    expect_contains(short_call.err, "usage:");
+}
+
+void check_testlib(bool result_file)
+{
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        Judge judge;
+        Files files = lay_out(c, judge.root());
+        std::vector<std::string> args{"testlib", files.input, files.contestant, files.reference};
+        fs::path result = judge.root() / "result.txt";
+        if (result_file)
+            args.push_back(result.string());
+        JudgeRun run = judge.run(args);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.out, "");
+        expect_files_intact(c, judge.root());
+        std::string message = result_file ? read_file(result) : run.err;
+        if (result_file)
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_FALSE(fs::exists(result));
+        if (c.score < 0) {
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(message.rfind("FAIL ", 0), 0u) << message;
+            expect_contains(message, c.lines);
+            continue;
+        }
+        const char* head = c.score == 10  ? "ok "
+                           : c.score == 0 ? "wrong answer "
+                           : c.score == 6 ? "points 0.6 "
+                                          : "points 0.4 ";
+        EXPECT_EQ(run.status, c.score == 10 ? 0 : c.score == 0 ? 1 : 7);
+        EXPECT_EQ(message, head + verdict_line(c) + "\n" + c.lines);
+    }
+}
+
+TEST(Testlib, GradesEveryCaseIntoTheResultFile) { check_testlib(true); }
+
+TEST(Testlib, GradesEveryCaseOntoStandardError) { check_testlib(false); }
+
+void check_ejudge(bool scoring)
+{
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        Judge judge;
+        Files files = lay_out(c, judge.root());
+        std::vector<std::string> env;
+        if (scoring)
+            env.push_back("EJUDGE_SCORING_CHECKER=1");
+        JudgeRun run = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {}, env);
+        ASSERT_TRUE(run.exited);
+        expect_files_intact(c, judge.root());
+        if (c.score < 0) {
+            EXPECT_EQ(run.status, 6);
+            EXPECT_EQ(run.out, "");
+            expect_contains(run.err, c.lines);
+            continue;
+        }
+        EXPECT_EQ(run.err, c.lines);
+        if (scoring) {
+            EXPECT_EQ(run.status, c.score > 0 ? 0 : 5);
+            EXPECT_EQ(run.out, std::to_string(c.score) + "\n");
+        } else {
+            EXPECT_EQ(run.status, c.score == 10 ? 0 : 5);
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST(Ejudge, GradesEveryCase) { check_ejudge(false); }
+
+TEST(Ejudge, GradesEveryCaseForAScoringChecker) { check_ejudge(true); }
+
+TEST(Ejudge, OnlyTheValueOneMakesAScoringChecker)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    JudgeRun run = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {},
+                             {"EJUDGE_SCORING_CHECKER=0"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out, "");
+}
+
+// Tens of megabytes through a pipe: the verdict hangs on the last bytes,
+// after a first line padded with blanks, and the feeder must see all of its
+// bytes taken.
+TEST(Kattis, TakesTensOfMegabytesOnStandardInput)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    std::string big = "3 1 2";
+    big.append(30u << 20, ' ');
+    big += "\r\n7\r\n";
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, big});
+    EXPECT_EQ(run.status, 42) << run.err;
+    EXPECT_EQ(read_file(feedback / "judgemessage.txt"), CASES[0].lines);
+    EXPECT_EQ(read_file(feedback / "score.txt"), "10\n");
+}
+
+TEST(Kattis, ReadsStandardInputToItsEndWhateverTheVerdict)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    // The grader stops at the count check; everything after must still be taken.
+    std::string big = "1 2 3 4\r\n7\r\n";
+    big.append(20u << 20, 'x');
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, big});
+    EXPECT_EQ(run.status, 43) << run.err;
+    expect_contains(read_file(feedback / "judgemessage.txt"), "Nr de date diferit");
+}
+
+// A stop request while the adapter waits for its input: the scratch folder
+// goes first, then the adapter ends as the judge asked.
+TEST(Kattis, StopsOnlyAfterRemovingTheScratchFolder)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    fs::path scratch_parent = judge.scratch_parent();
+    bool scratch_seen = false;
+    auto stop_midway = [&](pid_t adapter, int feed) {
+        std::string head = "3 1 2" + std::string(1 << 20, ' ');
+        EXPECT_EQ(write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        for (int i = 0; i < 1000 && !scratch_seen; ++i) {
+            scratch_seen = !fs::is_empty(scratch_parent);
+            if (!scratch_seen)
+                usleep(10000);
+        }
+        kill(adapter, SIGTERM);
+        // The feed stays open: the adapter must not wait for its end.
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            siginfo_t info{};
+            ended = waitid(P_PID, static_cast<id_t>(adapter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == adapter;
+            if (!ended)
+                usleep(10000);
+        }
+        EXPECT_TRUE(ended) << "the adapter kept waiting for its input after the stop request";
+        close(feed);
+    };
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, ""}, {}, {}, {},
+                             stop_midway);
+    EXPECT_TRUE(scratch_seen);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.status, -SIGTERM);
+    EXPECT_FALSE(fs::exists(feedback / "judgemessage.txt"));
+}
+
+// A placement that fails halfway still leaves nothing behind.
+TEST(Judges, ReportAContestantPathThatIsAFolderAsAJudgeError)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path folder = judge.root() / "a folder";
+    fs::create_directory(folder);
+    JudgeRun run = judge.run({"testlib", files.input, folder.string(), files.reference});
+    EXPECT_EQ(run.status, 3);
+    expect_contains(run.err, "cannot read '" + folder.string() + "'");
+}
+
+// A verdict the judge cannot be given turns into a judge error.
+TEST(Judges, ReportAnUnwritableVerdictAsAJudgeError)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    std::string missing = (judge.root() / "no" / "such").string();
+    JudgeRun kattis = judge.run({"kattis", files.input, files.reference, missing}, {Input::file, files.contestant});
+    EXPECT_EQ(kattis.status, 1);
+    expect_contains(kattis.err, "cannot create '" + missing + "/judgemessage.txt'");
+    JudgeRun testlib = judge.run({"testlib", files.input, files.contestant, files.reference, missing});
+    EXPECT_EQ(testlib.status, 3);
+    expect_contains(testlib.err, "FAIL tamor-judge: judge error: cannot create '" + missing + "'");
+}
+
+TEST(Judges, ReportAWrongCallWithTheirOwnJudgeErrorStatus)
+{
+    struct Call {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Call calls[] = {
+        {{}, 2},
+        {{"nosuch", "a", "b", "c"}, 2},
+        {{"KATTIS", "a", "b", "c"}, 2},
+        {{"kattis", "a", "b"}, 1},
+        {{"domjudge", "a"}, 1},
+        {{"cms", "a", "b"}, 1},
+        {{"cms", "a", "b", "c", "d"}, 1},
+        {{"testlib", "a", "b"}, 3},
+        {{"testlib", "a", "b", "c", "d", "e"}, 3},
+        {{"ejudge", "a", "b"}, 6},
+        {{"ejudge", "a", "b", "c", "d"}, 6},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.args.empty() ? std::string("no arguments") : call.args[0]);
+        Judge judge;
+        JudgeRun run = judge.run(call.args);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, call.status);
+        EXPECT_EQ(run.out, "");
+        expect_contains(run.err, "usage: tamor-judge PROTOCOL ARGS...");
+    }
+}
+
+// A scratch folder that cannot be made is a judge error under every
+// protocol, never a verdict.
+TEST(Judges, ReportAMissingTemporaryFolderAsAJudgeError)
+{
+    struct Call {
+        std::vector<std::string> args;
+        int status;
+    };
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    std::string feedback = judge.root().string();
+    std::string missing = (judge.root() / "no" / "such").string();
+    const Call calls[] = {
+        {{"kattis", files.input, files.reference, feedback}, 1},
+        {{"domjudge", files.input, files.reference, feedback}, 1},
+        {{"cms", files.input, files.reference, files.contestant}, 1},
+        {{"testlib", files.input, files.contestant, files.reference}, 3},
+        {{"ejudge", files.input, files.contestant, files.reference}, 6},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.args[0]);
+        JudgeRun run = judge.run(call.args, {Input::file, files.contestant}, {}, {}, missing);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, call.status);
+        EXPECT_EQ(run.out, "");
+        expect_contains(run.err, "cannot create a scratch folder in '" + missing + "'");
+        EXPECT_FALSE(fs::exists(judge.root() / "score.txt"));
+        EXPECT_FALSE(fs::exists(judge.root() / "judgemessage.txt"));
+    }
+    EXPECT_FALSE(fs::exists(judge.root() / "no"));
+}
+
+// Judge files on another file system than the scratch folder cannot be
+// linked and are copied instead: same verdicts.
+TEST(Judges, CopyFilesThatCannotBeLinked)
+{
+    if (!fs::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm to hold the judge's files";
+    Judge files_side("/dev/shm");
+    Judge judge;
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        fs::remove(files_side.root() / "answer.txt");
+        fs::remove(files_side.root() / "output.txt");
+        Files files = lay_out(c, files_side.root());
+        JudgeRun run = judge.run({"testlib", files.input, files.contestant, files.reference});
+        ASSERT_TRUE(run.exited);
+        expect_files_intact(c, files_side.root());
+        if (c.score < 0) {
+            EXPECT_EQ(run.status, 3);
+            expect_contains(run.err, c.lines);
+        } else {
+            expect_contains(run.err, c.lines);
+            EXPECT_EQ(run.status, c.score == 10 ? 0 : c.score == 0 ? 1 : 7);
+        }
+    }
+}
+
+// Paths go to the system as they are: nothing in them is ever run.
+TEST(Judges, TakePathsAsPathsOnly)
+{
+    Judge judge;
+    fs::path odd = judge.root() / "a b;$(touch pwned)`touch pwned2` 'q\" -x";
+    fs::create_directory(odd);
+    Files files = lay_out(CASES[1], odd);
+    fs::path feedback = odd / "feed back*";
+    fs::create_directory(feedback);
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()},
+                             {Input::file, files.contestant}, judge.root());
+    EXPECT_EQ(run.status, 42) << run.err;
+    EXPECT_EQ(read_file(feedback / "score.txt"), "6\n");
+    EXPECT_FALSE(fs::exists(judge.root() / "pwned"));
+    EXPECT_FALSE(fs::exists(judge.root() / "pwned2"));
+    JudgeRun dashed = judge.run({"cms", "-", files.reference, files.contestant});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, "0.6\n");
+}
+
+// A judge's file that is a symbolic link is graded by what it points to.
+TEST(Judges, FollowSymbolicLinks)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::create_symlink(files.reference, judge.root() / "answer.link");
+    fs::create_symlink(files.contestant, judge.root() / "output.link");
+    fs::create_symlink(judge.root() / "nothing", judge.root() / "dangling.link");
+    JudgeRun run = judge.run({"cms", files.input, (judge.root() / "answer.link").string(),
+                              (judge.root() / "output.link").string()});
+    EXPECT_EQ(run.out, "1.0\n") << run.err;
+    JudgeRun dangling = judge.run({"cms", files.input, (judge.root() / "answer.link").string(),
+                                   (judge.root() / "dangling.link").string()});
+    EXPECT_EQ(dangling.out, "0.0\n") << dangling.err;
+    expect_contains(dangling.err, "Fisier inexistent");
+}
+
+} // namespace
