@@ -9,7 +9,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,7 +253,8 @@ bool strace_usable(std::string* why)
     static const int status = std::system("strace -f -qq -o /dev/null -e trace=none -- true >/dev/null 2>&1");
     if (status == 0)
         return true;
-    *why = "strace cannot run or attach here (status " + std::to_string(status) +
+    *why = "strace cannot run or attach here (exit status " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
            "); .ci/run installs it, a sandbox may forbid ptrace";
     return false;
 }
@@ -419,6 +424,81 @@ TEST_P(StraceFaults, FailingCallGivesItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, StraceFaults, ::testing::ValuesIn(FAULT_CASES),
+                         [](const auto& info) { return case_name(info.param.name); });
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+// ---------------------------------------------------------------------------
+// How the output leaves: the sizes of the program's writes to descriptor 1,
+// as strace sees them. A file or pipe gets a grading run's output in one
+// write at the end; a character device gets each line at its line end; the
+// report goes out one byte per write.
+
+struct WritesCase {
+    const char* name;
+    Entry reference;
+    Entry contestant;
+    StdoutKind out;
+    std::vector<int> sizes;
+};
+
+const std::vector<WritesCase> WRITES_CASES = {
+    {"full_score_to_pipe", file(REF_123_6), file(CONT_321_6), StdoutKind::pipe, {60}},
+    {"full_score_to_file", file(REF_123_6), file(CONT_321_6), StdoutKind::file, {60}},
+    {"full_score_to_device", file(REF_123_6), file(CONT_321_6), StdoutKind::null_device, {21, 2, 37}},
+    {"part_b_wrong_to_device", file(REF_123_6), file("3 2 1\r\n7\r\n"), StdoutKind::null_device, {21, 36}},
+    {"report_to_pipe", missing(), file(CONT_321_6), StdoutKind::pipe, std::vector<int>(33, 1)},
+    {"line_then_report_to_device", file("1 2 3\r\nsix\r\n"), file(CONT_321_6), StdoutKind::null_device, [] {
+         std::vector<int> sizes{21};
+         sizes.insert(sizes.end(), 33, 1);
+         return sizes;
+     }()},
+};
+
+void PrintTo(const WritesCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputWrites : public PosixParamTest<WritesCase> {
+protected:
+    void SetUp() override
+    {
+        PosixParamTest<WritesCase>::SetUp();
+        if (IsSkipped())
+            return;
+        std::string why;
+        if (!strace_usable(&why))
+            GTEST_SKIP() << why;
+    }
+};
+
+TEST_P(OutputWrites, LeaveInTheExpectedBlocks)
+{
+    const WritesCase& c = GetParam();
+    Workdir dir;
+    put_case(dir, c.reference, c.contestant);
+    RunOptions options;
+    options.out = c.out;
+    options.wrapper = {"strace", "-f", "-qq", "-o", dir.trace_path(), "-e", "trace=write", "--"};
+    RunResult run = run_grader(dir, options);
+    ASSERT_TRUE(run.finished && run.exited) << run.argv;
+
+    static const std::regex WRITE_TO_STDOUT(R"(write\(1, .*, (\d+)\) += (-?\d+))");
+    std::vector<int> sizes;
+    std::istringstream trace(read_file(dir.trace_path()));
+    for (std::string line; std::getline(trace, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, WRITE_TO_STDOUT)) {
+            sizes.push_back(std::stoi(match[1]));
+            EXPECT_EQ(match[1], match[2]) << "a write that did not take every byte: " << line;
+        }
+    }
+    EXPECT_EQ(sizes, c.sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Posix, OutputWrites, ::testing::ValuesIn(WRITES_CASES),
                          [](const auto& info) { return case_name(info.param.name); });
 
 } // namespace

@@ -244,6 +244,9 @@ RunResult run_grader(const Workdir& dir, const RunOptions& options)
     case StdoutKind::full_device:
         out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
         break;
+    case StdoutKind::null_device:
+        out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        break;
     case StdoutKind::closed:
         break;
     }
@@ -309,6 +312,8 @@ bool wait_until_blocked(pid_t pid, std::string* seen)
     }
     return false;
 }
+
+std::string read_file(const std::string& path) { return read_whole(path); }
 
 std::string escaped(std::string_view bytes)
 {

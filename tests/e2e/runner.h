@@ -32,6 +32,7 @@ public:
     const std::string& case_dir() const { return case_dir_; }
     std::string stdout_path() const { return root_ + "/stdout"; }
     std::string stderr_path() const { return root_ + "/stderr"; }
+    std::string trace_path() const { return root_ + "/trace"; }
     std::string path_of(std::string_view name) const;
 
     void write_file(std::string_view name, std::string_view bytes) const;
@@ -49,12 +50,13 @@ enum class StdoutKind {
     file,         // a regular file, read back afterwards
     closed,       // descriptor 1 closed before the program starts
     full_device,  // /dev/full
+    null_device,  // /dev/null: a character device that takes every byte
     widowed_pipe, // a pipe whose reading end is closed before the program starts
 };
 
 inline void PrintTo(StdoutKind kind, std::ostream* os)
 {
-    static const char* const NAMES[] = {"pipe", "file", "closed", "full_device", "widowed_pipe"};
+    static const char* const NAMES[] = {"pipe", "file", "closed", "full_device", "null_device", "widowed_pipe"};
     *os << NAMES[static_cast<int>(kind)];
 }
 
@@ -93,6 +95,9 @@ bool wait_until_blocked(pid_t pid, std::string* seen);
 
 // As ended_with, for a standard output that the test cannot read back.
 ::testing::AssertionResult ended_with_status(const RunResult& run, int status);
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
 
 // Bytes made readable: printable ASCII stays, the rest becomes \r, \n, \xNN.
 std::string escaped(std::string_view bytes);
