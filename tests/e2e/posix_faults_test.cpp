@@ -7,9 +7,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -425,12 +424,6 @@ TEST_P(StraceFaults, FailingCallGivesItsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Posix, StraceFaults, ::testing::ValuesIn(FAULT_CASES),
                          [](const auto& info) { return case_name(info.param.name); });
-
-} // namespace
-} // namespace e2e
-
-namespace e2e {
-namespace {
 
 // ---------------------------------------------------------------------------
 // How the output leaves: the sizes of the program's writes to descriptor 1,
