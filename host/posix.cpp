@@ -44,11 +44,7 @@ HostResult map_error(int error, Op op)
 // made with a jump armed, so that the handler leaves it at once; a break that
 // came just before such a call is seen before the call starts. Either way
 // the call reports HOST_USER_BREAK and the layer above runs the ending.
-// A break is reported once, and a write that can go out without waiting is
-// never refused for it: the ending's last flush must still pass on what
-// standard output holds, since the layer has let go of those bytes already.
 volatile sig_atomic_t break_pressed;
-volatile sig_atomic_t break_unreported;
 volatile sig_atomic_t wait_armed;
 sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
@@ -57,32 +53,21 @@ bool sigint_caught;
 void on_sigint(int)
 {
     break_pressed = 1;
-    break_unreported = 1;
     if (wait_armed) {
         wait_armed = 0;
         siglongjmp(wait_escape, 1);
     }
 }
 
-bool takes_bytes_now(int fd)
-{
-    pollfd ready{fd, POLLOUT, 0};
-    return poll(&ready, 1, 0) > 0;
-}
-
-// Runs a system call that may wait; false when the break key ended it, or
-// came before it and the call is not a write to writing_to that need not wait.
+// Runs a system call that may wait; false when the break key ended it.
 template <typename Call>
-bool run_waiting(Call call, long* result, int writing_to = -1)
+bool run_waiting(Call call, long* result)
 {
-    if (sigsetjmp(wait_escape, 1) != 0) {
-        break_unreported = 0;
+    if (sigsetjmp(wait_escape, 1) != 0)
         return false;
-    }
     wait_armed = 1;
-    if (break_unreported && (writing_to < 0 || !takes_bytes_now(writing_to))) {
+    if (break_pressed) {
         wait_armed = 0;
-        break_unreported = 0;
         return false;
     }
     *result = call();
@@ -114,7 +99,6 @@ void host_start_process()
 void host_install_handlers()
 {
     break_pressed = 0;
-    break_unreported = 0;
     struct sigaction ours {};
     ours.sa_handler = on_sigint;
     sigemptyset(&ours.sa_mask);
@@ -181,8 +165,7 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
     *written = 0;
     while (*written < count) {
         long n;
-        if (!run_waiting([&] { return static_cast<long>(write(handle, bytes + *written, count - *written)); }, &n,
-                         handle))
+        if (!run_waiting([&] { return static_cast<long>(write(handle, bytes + *written, count - *written)); }, &n))
             return HOST_USER_BREAK;
         if (n > 0) {
             *written = static_cast<std::uint16_t>(*written + n);
