@@ -384,18 +384,22 @@ const std::vector<FaultCase> FAULT_CASES = {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class StraceFaults : public PosixParamTest<FaultCase> {
+// A suite that watches or fails the program's system calls through strace.
+template <typename P>
+class StraceParamTest : public PosixParamTest<P> {
 protected:
     void SetUp() override
     {
-        PosixParamTest<FaultCase>::SetUp();
-        if (IsSkipped())
+        PosixParamTest<P>::SetUp();
+        if (this->IsSkipped())
             return;
         std::string why;
         if (!strace_usable(&why))
             GTEST_SKIP() << why;
     }
 };
+
+class StraceFaults : public StraceParamTest<FaultCase> {};
 
 TEST_P(StraceFaults, FailingCallGivesItsEnd)
 {
@@ -454,18 +458,7 @@ const std::vector<WritesCase> WRITES_CASES = {
 
 void PrintTo(const WritesCase& c, std::ostream* os) { *os << c.name; }
 
-class OutputWrites : public PosixParamTest<WritesCase> {
-protected:
-    void SetUp() override
-    {
-        PosixParamTest<WritesCase>::SetUp();
-        if (IsSkipped())
-            return;
-        std::string why;
-        if (!strace_usable(&why))
-            GTEST_SKIP() << why;
-    }
-};
+class OutputWrites : public StraceParamTest<WritesCase> {};
 
 TEST_P(OutputWrites, LeaveInTheExpectedBlocks)
 {

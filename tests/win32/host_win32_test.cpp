@@ -392,6 +392,21 @@ protected:
 
     static void press_break() { ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)); }
 
+    // The event comes on a thread of its own: reads one byte at a time, for
+    // two seconds at the most, until a read reports the break.
+    static HostResult read_until_break(HostHandle handle)
+    {
+        std::uint8_t byte;
+        std::uint16_t got = 0;
+        HostResult result = 0;
+        for (int i = 0; i < 200 && result == 0; ++i) {
+            result = host_read(handle, &byte, 1, &got);
+            if (result == 0)
+                Sleep(10);
+        }
+        return result;
+    }
+
     bool withdraw()
     {
         installed_ = false;
@@ -412,12 +427,7 @@ TEST_F(HostBreakTest, ABreakIsReportedByOneLaterCallAndAgainAtWithdrawal)
     // arrived reports it, in place of its own outcome.
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    HostResult result = 0;
-    for (int i = 0; i < 200 && result == 0; ++i) {
-        result = host_read(handle, block, 1, &got);
-        if (result == 0)
-            Sleep(10);
-    }
+    HostResult result = read_until_break(handle);
     ASSERT_EQ(result, HOST_USER_BREAK);
 
     // Later calls go through, so that an ending can still write out.
@@ -450,14 +460,7 @@ TEST_F(HostBreakTest, AWriteAfterABreakStillDeliversItsBytes)
     EXPECT_EQ(written, 6);
     EXPECT_EQ(read_whole_file(out), "held\r\n");
     // The break was there all along: the next read reports it.
-    std::uint8_t block[128];
-    std::uint16_t got = 0;
-    HostResult result = 0;
-    for (int i = 0; i < 200 && result == 0; ++i) {
-        result = host_read(handle, block, 1, &got);
-        if (result == 0)
-            Sleep(10);
-    }
+    HostResult result = read_until_break(handle);
     EXPECT_EQ(result, HOST_USER_BREAK);
     EXPECT_EQ(host_close(handle), 0);
     EXPECT_TRUE(withdraw());
