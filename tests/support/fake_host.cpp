@@ -17,6 +17,8 @@ struct World {
     std::map<std::string, std::string> files;
     std::map<std::string, bool> directories;
     std::map<std::string, std::size_t> delivered;
+    std::map<std::string, bool> end_mark_delivered;
+    std::map<std::string, int> reads_after_end_mark;
     std::map<HostHandle, OpenFile> open_files;
     HostHandle next_handle = 3;
     bool stdout_device = false;
@@ -68,6 +70,7 @@ const std::string& output() { return world.output; }
 const std::vector<std::uint16_t>& write_sizes() { return world.write_sizes; }
 const Stats& stats() { return world.stats; }
 std::size_t bytes_read(const std::string& name) { return world.delivered[name]; }
+int reads_after_end_mark(const std::string& name) { return world.reads_after_end_mark[name]; }
 bool handlers_installed() { return world.installed; }
 
 } // namespace fake_host
@@ -100,15 +103,21 @@ HostResult host_open_read(const char* name, HostHandle* handle)
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
     *got = 0;
+    auto open = world.open_files.find(handle);
+    // Counted before a fault is injected: asking is the mistake, whatever the answer.
+    if (open != world.open_files.end() && world.end_mark_delivered[open->second.name])
+        ++world.reads_after_end_mark[open->second.name];
     if (HostResult r = injected(Call::read, ++world.stats.reads); r != 0)
         return r;
-    auto open = world.open_files.find(handle);
     if (open == world.open_files.end())
         return 6;
     const std::string& bytes = world.files[open->second.name];
     std::size_t n = std::min<std::size_t>(max, bytes.size() - open->second.position);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
         buffer[i] = static_cast<std::uint8_t>(bytes[open->second.position + i]);
+        if (buffer[i] == 0x1A)
+            world.end_mark_delivered[open->second.name] = true;
+    }
     open->second.position += n;
     world.delivered[open->second.name] += n;
     *got = static_cast<std::uint16_t>(n);
