@@ -1,5 +1,7 @@
 #include "textio/input.h"
 
+#include <algorithm>
+
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
@@ -60,13 +62,18 @@ bool seek(TextFile& file, bool stop_at_cr)
 {
     if (!scan_may_start(file))
         return true;
+    auto stops = [stop_at_cr](std::uint8_t byte) {
+        return byte == END_OF_FILE_MARK || (stop_at_cr && byte == CR) || !is_blank(byte);
+    };
     for (;;) {
-        int byte = next_byte(file);
-        if (byte == NO_BYTE || byte == END_OF_FILE_MARK || (stop_at_cr && byte == CR))
+        if (next_byte(file) == NO_BYTE)
             return true;
-        if (!is_blank(byte))
-            return false;
-        ++file.buffer_pos;
+        // A whole block of blanks is passed in one search, with buffer_pos
+        // stored once: megabytes of blank lines cost little more than their reads.
+        const std::uint8_t* stop = std::find_if(file.buffer + file.buffer_pos, file.buffer + file.buffer_end, stops);
+        file.buffer_pos = static_cast<std::uint16_t>(stop - file.buffer);
+        if (file.buffer_pos < file.buffer_end)
+            return is_blank(*stop);
     }
 }
 
