@@ -58,12 +58,13 @@ bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
 // Consumes blanks until a byte that the caller's rule stops at; true when
 // that is no non-blank byte. 0x1A is tested first: it is never consumed.
-bool seek(TextFile& file, bool stop_at_cr)
+template <bool STOP_AT_CR>
+bool seek(TextFile& file)
 {
     if (!scan_may_start(file))
         return true;
-    auto stops = [stop_at_cr](std::uint8_t byte) {
-        return byte == END_OF_FILE_MARK || (stop_at_cr && byte == CR) || !is_blank(byte);
+    auto stops = [](std::uint8_t byte) {
+        return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
     };
     for (;;) {
         if (next_byte(file) == NO_BYTE)
@@ -117,9 +118,9 @@ void open_for_reading(TextFile& file, const char* name)
     file.state = FileState::open_for_reading;
 }
 
-bool seek_line_end(TextFile& file) { return seek(file, true); }
+bool seek_line_end(TextFile& file) { return seek<true>(file); }
 
-bool seek_file_end(TextFile& file) { return seek(file, false); }
+bool seek_file_end(TextFile& file) { return seek<false>(file); }
 
 std::int32_t read_integer(TextFile& file)
 {
