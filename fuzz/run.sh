@@ -7,6 +7,13 @@ set -euo pipefail
 seconds=${1:-60}
 cd "$(dirname "$0")/.."
 
+# clang++ and its runtimes (libFuzzer and the sanitizers come in libclang-rt).
+if ! command -v clang++ >/dev/null || [ ! -f "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq clang libclang-rt-dev cmake >/dev/null
+fi
+
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAMOR_FUZZ=ON -DTAMOR_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j2 --target tamor-fuzz
