@@ -44,10 +44,7 @@ HostResult map_error(int error, Op op)
 // made with a jump armed, so that the handler leaves it at once; a break that
 // came just before such a call is seen before the call starts. Either way
 // the call reports HOST_USER_BREAK and the layer above runs the ending.
-// A break is reported once: the ending's own write of what standard output
-// holds must go out, and only a further break stops it.
 volatile sig_atomic_t break_pressed;
-volatile sig_atomic_t break_reported;
 volatile sig_atomic_t wait_armed;
 sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
@@ -69,14 +66,11 @@ bool run_waiting(Call call, long* result)
     // The mask is not saved: that would be one more system call for every
     // read and write. The handler runs with SA_NODEFER, so a jump out of it
     // finds the mask as the interrupted call had it.
-    if (sigsetjmp(wait_escape, 0) != 0) {
-        break_reported = 1;
+    if (sigsetjmp(wait_escape, 0) != 0)
         return false;
-    }
     wait_armed = 1;
-    if (break_pressed && !break_reported) {
+    if (break_pressed) {
         wait_armed = 0;
-        break_reported = 1;
         return false;
     }
     *result = call();
@@ -108,7 +102,6 @@ void host_start_process()
 void host_install_handlers()
 {
     break_pressed = 0;
-    break_reported = 0;
     struct sigaction ours {};
     ours.sa_handler = on_sigint;
     sigemptyset(&ours.sa_mask);
