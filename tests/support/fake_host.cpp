@@ -44,6 +44,20 @@ HostResult injected(Call call, int count)
     return 0;
 }
 
+// Counted before any fault is injected: asking is the mistake, whatever the answer.
+void note_read_call(HostHandle handle)
+{
+    auto open = world.open_files.find(handle);
+    if (open != world.open_files.end() && world.end_mark_delivered[open->second.name])
+        ++world.reads_after_end_mark[open->second.name];
+}
+
+void note_delivered(const std::string& name, const std::uint8_t* block, std::size_t count)
+{
+    if (std::find(block, block + count, 0x1A) != block + count)
+        world.end_mark_delivered[name] = true;
+}
+
 } // namespace
 
 void reset() { world = World{}; }
@@ -102,24 +116,20 @@ HostResult host_open_read(const char* name, HostHandle* handle)
 
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
+    note_read_call(handle);
     *got = 0;
-    auto open = world.open_files.find(handle);
-    // Counted before a fault is injected: asking is the mistake, whatever the answer.
-    if (open != world.open_files.end() && world.end_mark_delivered[open->second.name])
-        ++world.reads_after_end_mark[open->second.name];
     if (HostResult r = injected(Call::read, ++world.stats.reads); r != 0)
         return r;
+    auto open = world.open_files.find(handle);
     if (open == world.open_files.end())
         return 6;
     const std::string& bytes = world.files[open->second.name];
     std::size_t n = std::min<std::size_t>(max, bytes.size() - open->second.position);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         buffer[i] = static_cast<std::uint8_t>(bytes[open->second.position + i]);
-        if (buffer[i] == 0x1A)
-            world.end_mark_delivered[open->second.name] = true;
-    }
     open->second.position += n;
     world.delivered[open->second.name] += n;
+    note_delivered(open->second.name, buffer, n);
     *got = static_cast<std::uint16_t>(n);
     return 0;
 }
