@@ -59,6 +59,8 @@ for c in small full100; do
     done
 done
 
+# Standard output is a pipe in the timings and a file in the counts, as a
+# judge has it: /dev/null would be a character device, flushed at every line.
 echo "== timing (hyperfine, side by side)"
 # time_case CASE CSV RUNS NAME COMMAND [NAME COMMAND...]: no shell, run in the case's folder.
 time_case() {
@@ -69,7 +71,7 @@ time_case() {
         args+=(-n "$1" "$2")
         shift 2
     done
-    (cd "$cases/$case_name" && hyperfine -N --style none --warmup 20 --runs "$runs" \
+    (cd "$cases/$case_name" && hyperfine -N --output=pipe --style none --warmup 20 --runs "$runs" \
         --export-csv "$results/$csv.csv" "${args[@]}" >/dev/null 2>&1)
 }
 # Programs run in the order A B C C B A, so that a load that rises or falls
@@ -86,7 +88,7 @@ mkdir -p "$cases/versus"
 ln -f "$cases/small/tamor.rez" "$cases/versus/tamor.rez"
 ln -f "$cases/small/tamoret.out" "$cases/versus/small.out"
 ln -f "$cases/longtail/tamoret.out" "$cases/versus/longtail.out"
-(cd "$cases/versus" && hyperfine -N --style none --warmup 50 --runs 1000 --export-csv "$results/longtail.csv" \
+(cd "$cases/versus" && hyperfine -N --output=pipe --style none --warmup 50 --runs 1000 --export-csv "$results/longtail.csv" \
     --prepare "ln -f small.out tamoret.out" -n "tamor-grader small" "$grader" \
     --prepare "ln -f longtail.out tamoret.out" -n "tamor-grader longtail" "$grader" \
     --prepare "ln -f longtail.out tamoret.out" -n "tamor-grader longtail 2" "$grader" \
@@ -94,7 +96,7 @@ ln -f "$cases/longtail/tamoret.out" "$cases/versus/longtail.out"
 
 # syscalls DIR PROGRAM: system calls of one run, as strace -c counts them.
 syscalls() {
-    (cd "$1" && strace -f -c -o "$results/strace.txt" "$2" >/dev/null)
+    (cd "$1" && strace -f -c -o "$results/strace.txt" "$2" >"$results/stdout.txt")
     awk '$NF == "total" { print $4 }' "$results/strace.txt"
 }
 calls_small=$(syscalls "$cases/small" "$grader")
@@ -104,7 +106,7 @@ calls_bigblank=$(syscalls "$cases/bigblank" "$grader")
 
 # peak_rss DIR PROGRAM: kilobytes.
 peak_rss() {
-    (cd "$1" && /usr/bin/time -v "$2" 2>&1 >/dev/null) | awk -F': ' '/Maximum resident set size/ { print $2 }'
+    (cd "$1" && /usr/bin/time -v "$2" 2>&1 >"$results/stdout.txt") | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 rss_small=$(peak_rss "$cases/small" "$grader")
 rss_bigblank=$(peak_rss "$cases/bigblank" "$grader")
