@@ -70,7 +70,10 @@ enum class EarlierBreak { ends_the_call, left_for_later };
 template <typename Call>
 bool run_waiting(Call call, long* result, EarlierBreak earlier = EarlierBreak::ends_the_call)
 {
-    if (sigsetjmp(wait_escape, 1) != 0) {
+    // The mask is not saved: that would be one more system call for every
+    // read and write. The handler runs with SA_NODEFER, so a jump out of it
+    // finds the mask as the interrupted call had it.
+    if (sigsetjmp(wait_escape, 0) != 0) {
         break_reported = true;
         return false;
     }
@@ -113,7 +116,9 @@ void host_install_handlers()
     struct sigaction ours {};
     ours.sa_handler = on_sigint;
     sigemptyset(&ours.sa_mask);
-    ours.sa_flags = 0; // no SA_RESTART: a waiting call must come back with EINTR
+    // No SA_RESTART: a waiting call must come back with EINTR. SA_NODEFER
+    // leaves SIGINT unblocked in the handler, which run_waiting relies on.
+    ours.sa_flags = SA_NODEFER;
     sigaction(SIGINT, nullptr, &previous_sigint);
     // A shell starts background jobs with SIGINT ignored so that the break key
     // spares them; such a run keeps ignoring it.

@@ -1,5 +1,7 @@
 #include "textio/input.h"
 
+#include <algorithm>
+
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
@@ -56,17 +58,23 @@ bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
 // Consumes blanks until a byte that the caller's rule stops at; true when
 // that is no non-blank byte. 0x1A is tested first: it is never consumed.
-bool seek(TextFile& file, bool stop_at_cr)
+template <bool STOP_AT_CR>
+bool seek(TextFile& file)
 {
     if (!scan_may_start(file))
         return true;
+    auto stops = [](std::uint8_t byte) {
+        return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
+    };
     for (;;) {
-        int byte = next_byte(file);
-        if (byte == NO_BYTE || byte == END_OF_FILE_MARK || (stop_at_cr && byte == CR))
+        if (next_byte(file) == NO_BYTE)
             return true;
-        if (!is_blank(byte))
-            return false;
-        ++file.buffer_pos;
+        // A whole block of blanks is passed in one search, with buffer_pos
+        // stored once: megabytes of blank lines cost little more than their reads.
+        const std::uint8_t* stop = std::find_if(file.buffer + file.buffer_pos, file.buffer + file.buffer_end, stops);
+        file.buffer_pos = static_cast<std::uint16_t>(stop - file.buffer);
+        if (file.buffer_pos < file.buffer_end)
+            return is_blank(*stop);
     }
 }
 
@@ -110,9 +118,9 @@ void open_for_reading(TextFile& file, const char* name)
     file.state = FileState::open_for_reading;
 }
 
-bool seek_line_end(TextFile& file) { return seek(file, true); }
+bool seek_line_end(TextFile& file) { return seek<true>(file); }
 
-bool seek_file_end(TextFile& file) { return seek(file, false); }
+bool seek_file_end(TextFile& file) { return seek<false>(file); }
 
 std::int32_t read_integer(TextFile& file)
 {

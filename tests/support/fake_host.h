@@ -58,6 +58,10 @@ const std::vector<std::uint16_t>& write_sizes();
 const Stats& stats();
 // How many bytes of the named file the program has been given so far.
 std::size_t bytes_read(const std::string& name);
+// How many read calls the named file got after one of its blocks holding
+// 0x1A had been delivered. That byte is never consumed, so the buffer
+// holding it never runs empty again: any such call read past the data's end.
+int reads_after_end_mark(const std::string& name);
 bool handlers_installed();
 // Every open, read, close and write in the order the program made them.
 const std::vector<CallRecord>& calls();

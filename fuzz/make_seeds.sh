@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Writes the fuzzer's seed inputs into the folder given (created if need be):
+# every case under examples/, once as it is and once on a terminal, then a
+# few crafted runs with failing calls and awkward bytes. The layout is the
+# one grading_fuzzer.cpp reads.
+set -euo pipefail
+out=${1:?usage: make_seeds.sh FOLDER}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# seed NAME FLAGS CALL NTH RESULT PARTIAL CAPACITY REFERENCE CONTESTANT
+seed() {
+    local name=$1 flags=$2 call=$3 nth=$4 result=$5 partial=$6 capacity=$7 reference=$8 contestant=$9
+    local n
+    n=$(wc -c <"$reference")
+    {
+        printf "$(printf '\\x%02x' "$flags" "$call" "$nth" $((result & 255)) $((result >> 8)) \
+            "$partial" "$capacity" $((n & 255)) $((n >> 8)))"
+        cat "$reference" "$contestant"
+    } >"$out/$name"
+}
+
+# text NAME PRINTF-FORMAT: a scratch file with those bytes.
+text() { printf "$2" >"$scratch/$1"; }
+
+for case_dir in "$root"/examples/*/; do
+    name=$(basename "$case_dir")
+    seed "example-$name" 0 0 0 0 0 0 "$case_dir/tamor.rez" "$case_dir/tamoret.out"
+    seed "example-$name-terminal" 16 0 0 0 0 0 "$case_dir/tamor.rez" "$case_dir/tamoret.out"
+done
+
+text ref '1 2 3\r\n6\r\n'
+text right '3 2 1\r\n6\r\n'
+text none ''
+seed no-contestant 4 0 0 0 0 0 "$scratch/ref" "$scratch/none"
+seed no-reference 1 0 0 0 0 0 "$scratch/none" "$scratch/right"
+seed reference-directory 2 0 0 0 0 0 "$scratch/none" "$scratch/right"
+seed contestant-directory 8 0 0 0 0 0 "$scratch/ref" "$scratch/none"
+seed break-pressed 32 0 0 0 0 0 "$scratch/ref" "$scratch/right"
+seed short-writes 64 0 0 0 0 7 "$scratch/ref" "$scratch/right"
+# Failing calls: call 1 open, 2 read, 3 close, 4 write.
+seed open-contestant-fails 0 1 2 4 0 0 "$scratch/ref" "$scratch/right"
+seed read-device-failure 0 2 1 $((0x800B)) 0 0 "$scratch/ref" "$scratch/right"
+seed read-break 0 2 3 $((0xFFFF)) 0 0 "$scratch/ref" "$scratch/right"
+seed close-fails 0 3 1 5 0 0 "$scratch/ref" "$scratch/right"
+seed write-disk-full 0 4 1 101 10 0 "$scratch/ref" "$scratch/right"
+seed terminal-write-break 16 4 1 $((0xFFFF)) 0 0 "$scratch/ref" "$scratch/right"
+
+text mark-in-line '3 2\x1a 1\r\n6\r\n'
+seed end-mark-first-line 0 0 0 0 0 0 "$scratch/ref" "$scratch/mark-in-line"
+text mark-after '3 2 1\r\n6\x1a7\r\n'
+seed end-mark-after-answer 0 0 0 0 0 0 "$scratch/ref" "$scratch/mark-after"
+text tokens '$1 +2 0000000000000000000000000000000003\n\r\n-$FFFFFFFA 1e3\r\n'
+seed long-and-hex-tokens 0 0 0 0 0 0 "$scratch/ref" "$scratch/tokens"
+text bad-ref '1 x 3\r\n6\r\n'
+seed bad-reference-token 0 0 0 0 0 0 "$scratch/bad-ref" "$scratch/right"
+
+# A CR closing the first 128-byte block, its LF opening the next.
+{ printf '1'; printf ' %.0s' $(seq 125); printf '\r\n6\r\n'; } >"$scratch/boundary"
+seed cr-at-block-end 0 0 0 0 0 0 "$scratch/boundary" "$scratch/right"
+
+# Full first lines: 100 values against the same in reverse, and 101 on both.
+seq -s ' ' 1 100 | tr '\n' '\r' >"$scratch/ref100"; printf '\n5\r\n' >>"$scratch/ref100"
+seq -s ' ' 100 -1 1 | tr '\n' '\r' >"$scratch/rev100"; printf '\n5\r\n' >>"$scratch/rev100"
+seed full-hundred 0 0 0 0 0 0 "$scratch/ref100" "$scratch/rev100"
+seq -s ' ' 1 101 | tr '\n' '\r' >"$scratch/ref101"
+seed too-many-values 0 0 0 0 0 0 "$scratch/ref101" "$scratch/ref101"
