@@ -174,6 +174,22 @@ protected:
             kill(pid, SIGKILL);
         }
     }
+
+    // A FIFO named tamoret.out that already holds the contestant's first
+    // line; the descriptor returned keeps a writer on it. Opened for reading
+    // and writing at once, Linux does not wait, and the grader's read of
+    // the part (b) answer then blocks until more is written.
+    static int fifo_with_first_line(const Workdir& dir, const std::string& line)
+    {
+        dir.write_file("tamor.rez", REF_123_6);
+        dir.make_fifo("tamoret.out");
+        int writer = open(dir.path_of("tamoret.out").c_str(), O_RDWR | O_CLOEXEC);
+        if (writer >= 0 && write(writer, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            close(writer);
+            return -1;
+        }
+        return writer;
+    }
 };
 
 // Opening a FIFO with no writer waits for ever: the break must still end it.
@@ -194,13 +210,8 @@ TEST_P(BreakKey, EndsARunBlockedInOpen)
 TEST_P(BreakKey, WritesOutHeldLineAndNoReport)
 {
     Workdir dir;
-    dir.write_file("tamor.rez", REF_123_6);
-    dir.make_fifo("tamoret.out");
-    // Read and write at once: Linux opens it without waiting, and the FIFO
-    // keeps a writer, so the grader's read blocks after the first line.
-    int writer = open(dir.path_of("tamoret.out").c_str(), O_RDWR | O_CLOEXEC);
+    int writer = fifo_with_first_line(dir, "1 2 3\r\n");
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "1 2 3\r\n", 7), 7);
     RunOptions options;
     options.out = GetParam();
     options.while_running = break_when_blocked;
@@ -213,11 +224,8 @@ TEST_P(BreakKey, WritesOutHeldLineAndNoReport)
 TEST_P(BreakKey, IgnoredAtStartStaysIgnored)
 {
     Workdir dir;
-    dir.write_file("tamor.rez", REF_123_6);
-    dir.make_fifo("tamoret.out");
-    int writer = open(dir.path_of("tamoret.out").c_str(), O_RDWR | O_CLOEXEC);
+    int writer = fifo_with_first_line(dir, "3 2 1\r\n");
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "3 2 1\r\n", 7), 7);
     RunOptions options;
     options.out = GetParam();
     options.sigint_ignored = true;
