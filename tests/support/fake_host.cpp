@@ -17,8 +17,6 @@ struct World {
     std::map<std::string, std::string> files;
     std::map<std::string, bool> directories;
     std::map<std::string, std::size_t> delivered;
-    std::map<std::string, bool> end_mark_delivered;
-    std::map<std::string, int> reads_after_end_mark;
     std::map<HostHandle, OpenFile> open_files;
     HostHandle next_handle = 3;
     bool stdout_device = false;
@@ -44,20 +42,6 @@ HostResult injected(Call call, int count)
     if (world.fault.call == call && world.fault.nth == count)
         return world.fault.result;
     return 0;
-}
-
-// Counted before any fault is injected: asking is the mistake, whatever the answer.
-void note_read_call(HostHandle handle)
-{
-    auto open = world.open_files.find(handle);
-    if (open != world.open_files.end() && world.end_mark_delivered[open->second.name])
-        ++world.reads_after_end_mark[open->second.name];
-}
-
-void note_delivered(const std::string& name, const std::uint8_t* block, std::size_t count)
-{
-    if (std::find(block, block + count, 0x1A) != block + count)
-        world.end_mark_delivered[name] = true;
 }
 
 } // namespace
@@ -87,7 +71,19 @@ const std::string& output() { return world.output; }
 const std::vector<std::uint16_t>& write_sizes() { return world.write_sizes; }
 const Stats& stats() { return world.stats; }
 std::size_t bytes_read(const std::string& name) { return world.delivered[name]; }
-int reads_after_end_mark(const std::string& name) { return world.reads_after_end_mark[name]; }
+int reads_after_end_mark(const std::string& name)
+{
+    // A read starting at position p follows the delivery of bytes [0, p):
+    // it came too late when those held 0x1A. Failed reads count too, since
+    // asking is the mistake, whatever the answer.
+    const std::string& bytes = world.files[name];
+    int count = 0;
+    for (const CallRecord& record : world.calls)
+        if (record.call == Call::read && record.name == name &&
+            bytes.find('\x1A') < std::min(record.position, bytes.size()))
+            ++count;
+    return count;
+}
 bool handlers_installed() { return world.installed; }
 const std::vector<CallRecord>& calls() { return world.calls; }
 
@@ -121,7 +117,6 @@ HostResult host_open_read(const char* name, HostHandle* handle)
 
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
-    note_read_call(handle);
     *got = 0;
     auto open = world.open_files.find(handle);
     if (open == world.open_files.end())
@@ -139,7 +134,6 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
         buffer[i] = static_cast<std::uint8_t>(bytes[open->second.position + i]);
     open->second.position += n;
     world.delivered[open->second.name] += n;
-    note_delivered(open->second.name, buffer, n);
     *got = static_cast<std::uint16_t>(n);
     return 0;
 }
