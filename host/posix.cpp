@@ -2,6 +2,7 @@
 // turns errno values into the program's codes.
 
 #include "host/host.h"
+#include "host/handover.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -88,15 +89,31 @@ bool run_waiting(Call call, long* result, EarlierBreak earlier = EarlierBreak::e
     return true;
 }
 
-HostResult wait_until_writable(int fd)
+HostResult wait_until_ready(int fd, short event, Op op)
 {
-    pollfd ready{fd, POLLOUT, 0};
+    pollfd ready{fd, event, 0};
     long n;
     do {
-        if (!run_waiting([&] { return static_cast<long>(poll(&ready, 1, -1)); }, &n, EarlierBreak::left_for_later))
+        // A write waits for room even after a break, as the write itself would.
+        EarlierBreak earlier = op == Op::write ? EarlierBreak::left_for_later : EarlierBreak::ends_the_call;
+        if (!run_waiting([&] { return static_cast<long>(poll(&ready, 1, -1)); }, &n, earlier))
             return HOST_USER_BREAK;
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? map_error(errno, Op::write) : 0;
+    return n < 0 ? map_error(errno, op) : 0;
+}
+
+HostFileKind kind_of_mode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return HostFileKind::regular;
+    // A socket is read as a pipe is: some judges connect their checker so.
+    if (S_ISFIFO(mode) || S_ISSOCK(mode))
+        return HostFileKind::pipe;
+    if (S_ISDIR(mode))
+        return HostFileKind::directory;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return HostFileKind::device;
+    return HostFileKind::other;
 }
 
 } // namespace
@@ -137,6 +154,8 @@ bool host_withdraw_handlers()
 
 HostResult host_open_read(const char* name, HostHandle* handle)
 {
+    if (HostResult given; open_handed_over(name, handle, &given))
+        return given;
     long fd;
     do {
         if (!run_waiting([&] { return static_cast<long>(open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC)); }, &fd))
@@ -153,14 +172,52 @@ HostResult host_open_read(const char* name, HostHandle* handle)
     return 0;
 }
 
+HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+{
+    int fd;
+    do {
+        // O_NONBLOCK makes opening a FIFO without a writer, or a device, come
+        // back at once; on the regular files that pass, it changes nothing.
+        fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return map_error(errno, Op::open);
+    *handle = fd;
+    *kind = host_kind_of(fd);
+    return 0;
+}
+
+HostFileKind host_kind_of(HostHandle handle)
+{
+    struct stat info;
+    return fstat(handle, &info) == 0 ? kind_of_mode(info.st_mode) : HostFileKind::other;
+}
+
+HostResult host_rewind(HostHandle handle)
+{
+    return lseek(handle, 0, SEEK_SET) == 0 ? 0 : map_error(errno, Op::read);
+}
+
+bool host_hand_over(const char* name, HostHandle handle, HostResult open_result)
+{
+    return record_hand_over(name, handle, open_result);
+}
+
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
     *got = 0;
     long n;
-    do {
+    for (;;) {
         if (!run_waiting([&] { return static_cast<long>(read(handle, buffer, max)); }, &n))
             return HOST_USER_BREAK;
-    } while (n < 0 && errno == EINTR);
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        // A handed-over pipe may be non-blocking by its writer's choice: the
+        // data is waited for, as a blocking read would.
+        if (errno != EINTR)
+            if (HostResult waited = wait_until_ready(handle, POLLIN, Op::read); waited != 0)
+                return waited;
+    }
     if (n < 0)
         return map_error(errno, Op::read);
     *got = static_cast<std::uint16_t>(n);
@@ -189,7 +246,7 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
         } else if (n == 0) {
             return 0; // the device takes no more: a short count, for the caller to judge
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (HostResult waited = wait_until_writable(handle); waited != 0)
+            if (HostResult waited = wait_until_ready(handle, POLLOUT, Op::write); waited != 0)
                 return waited;
         } else if (errno != EINTR) {
             return map_error(errno, Op::write);

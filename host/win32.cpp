@@ -4,6 +4,7 @@
 // runtime's streams or its text mode.
 
 #include "host/host.h"
+#include "host/handover.h"
 #include "host/win32_error.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -179,12 +180,65 @@ bool host_withdraw_handlers()
     return read_flag(&break_pressed) != 0;
 }
 
+// A free slot of the table, or nullptr.
+static HANDLE* free_slot()
+{
+    for (HostHandle h = FIRST_FILE_HANDLE; h < FIRST_FILE_HANDLE + FILE_SLOTS; ++h)
+        if (*file_slot(h) == nullptr)
+            return file_slot(h);
+    return nullptr;
+}
+
+HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+{
+    HANDLE* slot = free_slot();
+    if (slot == nullptr)
+        return NO_FREE_HANDLE;
+    // Opening never waits here: a pipe with no server fails at once.
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return host_result_of_system_error(GetLastError());
+    *slot = file;
+    *handle = static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
+    *kind = host_kind_of(*handle);
+    return 0;
+}
+
+HostFileKind host_kind_of(HostHandle handle)
+{
+    HANDLE file = system_handle(handle);
+    switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return HostFileKind::directory;
+        return HostFileKind::regular;
+    }
+    case FILE_TYPE_PIPE: return HostFileKind::pipe;
+    case FILE_TYPE_CHAR: return HostFileKind::device;
+    default: return HostFileKind::other;
+    }
+}
+
+HostResult host_rewind(HostHandle handle)
+{
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(system_handle(handle), start, nullptr, FILE_BEGIN)
+               ? 0
+               : host_result_of_system_error(GetLastError());
+}
+
+bool host_hand_over(const char* name, HostHandle handle, HostResult open_result)
+{
+    return record_hand_over(name, handle, open_result);
+}
+
 HostResult host_open_read(const char* name, HostHandle* handle)
 {
-    HANDLE* slot = nullptr;
-    for (HostHandle h = FIRST_FILE_HANDLE; slot == nullptr && h < FIRST_FILE_HANDLE + FILE_SLOTS; ++h)
-        if (*file_slot(h) == nullptr)
-            slot = file_slot(h);
+    if (HostResult given; open_handed_over(name, handle, &given))
+        return given;
+    HANDLE* slot = free_slot();
     if (slot == nullptr)
         return NO_FREE_HANDLE;
 

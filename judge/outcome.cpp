@@ -1,6 +1,9 @@
 #include "judge/outcome.h"
 
+#include <cstdio>
+
 #include "grader/grading.h"
+#include "textio/fatal.h"
 
 namespace {
 
@@ -72,7 +75,95 @@ std::string output_report(std::string_view output, bool output_cut)
     return text;
 }
 
+// The full-score output: what any usable answer file earns against itself.
+std::string full_score_output()
+{
+    std::string text(PART_A_RIGHT);
+    text += std::to_string(POINTS_PART_A);
+    text += LINE_END;
+    text += LINE_END;
+    text += VERDICT_PART_B_RIGHT;
+    text += SCORE_LABEL;
+    text += std::to_string(POINTS_PART_A + POINTS_PART_B);
+    text += LINE_END;
+    return text;
+}
+
+std::string verdict_text(std::string_view message, int score)
+{
+    return std::string(message) + std::string(SCORE_LABEL) + std::to_string(score);
+}
+
+// Why an answer file that failed its check is unusable, from the last line
+// of the run (a report line "Runtime error CCC at UUUU:PPPP.", or a verdict).
+std::string reference_problem(RunEnd end, std::string_view last)
+{
+    unsigned code = 0, unit = 0, place = 0;
+    std::string line(last);
+    bool reported = std::sscanf(line.c_str(), "Runtime error %3u at %4x:%4x.", &code, &unit, &place) == 3;
+    if (end.exited && end.status != 0 && reported) {
+        if (code == CODE_TOO_MANY_VALUES)
+            return "its first line holds more than " + std::to_string(MAX_VALUES) + " values";
+        if (code == 106 && place == PLACE_PAIR_REFERENCE_VALUE.offset)
+            return "a value on its first line is not an integer (decimal from -2147483648 to 2147483647, or $ "
+                   "and up to 8 hexadecimal digits, at most 32 bytes)";
+        if (code == 106 && place == PLACE_REFERENCE_ANSWER.offset)
+            return "its part (b) answer is not an integer (decimal from -2147483648 to 2147483647, or $ and up "
+                   "to 8 hexadecimal digits, at most 32 bytes)";
+        return "reading it failed with code " + std::to_string(code) + " at " + line.substr(line.find(" at ") + 4);
+    }
+    if (end.exited && end.status == 0) {
+        if (last == verdict_text(VERDICT_EMPTY_REFERENCE, 0))
+            return "it holds nothing but blanks";
+        if (last == verdict_text(VERDICT_NO_PART_B, POINTS_PART_A))
+            return "nothing but blanks follows its first line, so it has no part (b) answer; only CR (0x0D) ends "
+                   "a line, so a file whose lines end in LF alone is one single line";
+        return "graded against itself, it does not earn the full score";
+    }
+    return run_end_text(end);
+}
+
 } // namespace
+
+Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path)
+{
+    if (end.exited && end.status == 0 && !output_cut && output == full_score_output()) {
+        Outcome outcome{};
+        outcome.is_verdict = true;
+        outcome.score = POINTS_PART_A + POINTS_PART_B;
+        return outcome;
+    }
+    std::string text = plain_lines(output);
+    std::string_view last(text);
+    if (!last.empty())
+        last.remove_suffix(1);
+    last = last.substr(last.rfind('\n') + 1);
+    return judge_error("the answer file '" + std::string(path) + "' is unusable: " + reference_problem(end, last) +
+                       "\ngraded against itself, the grader wrote:\n" + output_report(output, output_cut));
+}
+
+std::string describe_host_result(HostResult result)
+{
+    std::uint16_t code = result;
+    if ((result & HOST_DEVICE_FAILURE) != 0)
+        code = on_device_failure(result & 0x7FFF);
+    std::string words;
+    switch (code) {
+    case 2: words = "file not found"; break;
+    case 3: words = "path not found"; break;
+    case 4: words = "no free handle"; break;
+    case 5: words = "access denied"; break;
+    case 6: words = "invalid handle"; break;
+    case 101: words = "disk full"; break;
+    case 109: words = "the pipe's reader has gone"; break;
+    case 152: words = "device not ready"; break;
+    case 160: words = "device failure while writing"; break;
+    case 161: words = "device failure while reading"; break;
+    case 162: words = "device or system failure"; break;
+    default: words = code >= 150 && code <= 181 ? "device failure" : "error"; break;
+    }
+    return words + " (code " + std::to_string(code) + ")";
+}
 
 Outcome judge_error(std::string_view description)
 {

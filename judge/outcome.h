@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 // How the grading run's process ended.
 struct RunEnd {
     bool exited;    // false: ended by a signal
@@ -33,3 +35,11 @@ std::string plain_lines(std::string_view output);
 // Translates the run's end and its standard output. output_cut: the grader
 // wrote more than the caller kept, which no grading run does.
 Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut);
+
+// The check of an answer file graded against itself, as both the reference
+// and the contestant's output: a verdict with the full score when it is
+// usable, else a judge error that says in plain words what is wrong with it.
+Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path);
+
+// What a failed host call means, in words, with the program's code.
+std::string describe_host_result(HostResult result);

@@ -1,20 +1,20 @@
 #include "judge/run.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/signalfd.h>
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "grader/grading.h"
+#include "host/host.h"
 #include "textio/output.h"
 
 namespace {
@@ -22,30 +22,24 @@ namespace {
 // The grader writes at most a few lines; far more than that is kept so that
 // a foreign output still shows, and whatever goes beyond is read and dropped.
 constexpr std::size_t CAPTURE_SIZE = 4096;
-constexpr std::size_t COPY_BLOCK = 1 << 16;
 // The child's status when it could not even start the grading run; its
 // reason goes to the pipe, so the parent reports it as any other failure.
 constexpr int CHILD_SETUP_FAILED = 127;
 
-bool standard_input_given;
-sigset_t caller_signal_mask;
-// Readable once a stop request is pending; -1 when there is no such watch.
-int stop_watch = -1;
+bool stdin_given;
+bool stdout_given;
 char captured[CAPTURE_SIZE];
-std::uint8_t copy_buffer[COPY_BLOCK];
+char dropped[CAPTURE_SIZE];
 
-std::string system_problem(std::string_view what, std::string_view path)
+std::string system_problem(std::string_view what)
 {
     std::string text(what);
-    if (!path.empty()) {
-        text += " '";
-        text += path;
-        text += "'";
-    }
     text += ": ";
     text += std::strerror(errno);
     return text;
 }
+
+bool is_open(int fd) { return !(fcntl(fd, F_GETFD) == -1 && errno == EBADF); }
 
 bool write_all(int fd, const char* bytes, std::size_t count)
 {
@@ -53,6 +47,13 @@ bool write_all(int fd, const char* bytes, std::size_t count)
         ssize_t n = write(fd, bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A judge may hand over a non-blocking stream: wait for room.
+            pollfd ready{fd, POLLOUT, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
         if (n <= 0)
             return false;
         bytes += n;
@@ -61,250 +62,312 @@ bool write_all(int fd, const char* bytes, std::size_t count)
     return true;
 }
 
-std::string scratch_path(const char* folder, const char* name) { return std::string(folder) + "/" + name; }
-
-bool make_scratch(std::string* folder, std::string* problem)
+double seconds_now()
 {
-    const char* base = std::getenv("TMPDIR");
-    if (base == nullptr || base[0] == '\0')
-        base = "/tmp";
-    std::string pattern = std::string(base) + "/tamor-judge.XXXXXX";
-    // mkdtemp creates the folder with mode 0700: no other user can look in
-    // or slip a file of their own under the fixed names.
-    if (mkdtemp(pattern.data()) == nullptr) {
-        *problem = system_problem("cannot create a scratch folder in", base);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The time limit from the environment; false with the reason when the
+// setting is no positive number of seconds.
+bool time_limit(double* seconds, std::string* problem)
+{
+    const char* setting = std::getenv(TIME_LIMIT_VARIABLE);
+    *seconds = DEFAULT_TIME_LIMIT;
+    if (setting == nullptr)
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(setting, &end);
+    if (end == setting || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0 || value > 86400) {
+        *problem = std::string(TIME_LIMIT_VARIABLE) + "='" + setting +
+                   "' is not a number of seconds above 0 and at most 86400";
         return false;
     }
-    *folder = pattern;
+    *seconds = value;
     return true;
 }
 
-bool remove_scratch(const std::string& folder, std::string* problem)
+const char* kind_text(HostFileKind kind)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        *problem = system_problem("cannot open the scratch folder", folder);
-        return false;
+    switch (kind) {
+    case HostFileKind::regular: return "a regular file";
+    case HostFileKind::pipe: return "a FIFO or socket";
+    case HostFileKind::directory: return "a folder";
+    case HostFileKind::device: return "a device";
+    case HostFileKind::other: break;
     }
-    bool removed = true;
-    // The grader creates nothing, but whatever is found goes too.
-    for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (unlinkat(dirfd(dir), entry->d_name, 0) != 0 && removed) {
-            *problem = system_problem("cannot remove", scratch_path(folder.c_str(), entry->d_name));
-            removed = false;
-        }
-    }
-    closedir(dir);
-    if (rmdir(folder.c_str()) != 0 && removed) {
-        *problem = system_problem("cannot remove the scratch folder", folder);
-        removed = false;
-    }
-    return removed;
+    return "not a regular file";
 }
 
-// Copies everything the descriptor gives into a new file.
-bool copy_into(int from, std::string_view from_name, const std::string& to, std::string* problem)
+// One of the judge's files as the grading run gets it: an open handle or
+// the failure met opening it.
+struct JudgeFile {
+    HostHandle handle = -1;
+    HostResult open_result = 0;
+    bool opened_here = false; // ours to close, unlike standard input
+};
+
+void close_judge_file(JudgeFile& file)
 {
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        *problem = system_problem("cannot create", to);
-        return false;
-    }
-    bool copied = true;
-    for (;;) {
-        // Standard input may keep the adapter waiting for as long as the
-        // judge likes: a stop request ends the wait instead of being held.
-        pollfd watched[2] = {{from, POLLIN, 0}, {stop_watch, POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0 && errno != EINTR) {
-            *problem = system_problem("cannot wait for", from_name);
-            copied = false;
-            break;
-        }
-        if (watched[1].revents != 0) {
-            *problem = "stopped by a signal while reading " + std::string(from_name);
-            copied = false;
-            break;
-        }
-        ssize_t got = read(from, copy_buffer, sizeof copy_buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *problem = system_problem("cannot read", from_name);
-            copied = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!write_all(out, reinterpret_cast<const char*>(copy_buffer), static_cast<std::size_t>(got))) {
-            *problem = system_problem("cannot write", to);
-            copied = false;
-            break;
-        }
-    }
-    if (close(out) != 0 && copied) {
-        *problem = system_problem("cannot write", to);
-        copied = false;
-    }
-    return copied;
+    if (file.opened_here && file.open_result == 0)
+        host_close(file.handle);
+    file = JudgeFile{};
 }
 
-// Puts the judge's file under the grader's name: a hard link when the
-// scratch folder is on the same file system and linking is allowed, else a
-// byte-for-byte copy. A file that is not there stays out.
-bool place_file(const char* path, const std::string& folder, const char* name, std::string* problem)
+// The reference answers: a regular file that opens, or a judge error.
+bool open_reference(const char* path, JudgeFile* file, std::string* problem)
 {
-    std::string target = scratch_path(folder.c_str(), name);
-    // Following a symbolic link gives the grader the file itself.
-    if (linkat(AT_FDCWD, path, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    int from = open(path, O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    HostFileKind kind = HostFileKind::other;
+    HostResult result = host_open_at_once(path, &file->handle, &kind);
+    if (result != 0) {
+        *problem = "cannot open the answer file '" + std::string(path) + "': " + describe_host_result(result);
+        return false;
+    }
+    file->opened_here = true;
+    if (kind != HostFileKind::regular) {
+        *problem = "the answer file '" + std::string(path) + "' is " + kind_text(kind) + ", not a regular file";
+        close_judge_file(*file);
+        return false;
+    }
+    return true;
+}
+
+// The contestant's output: a regular file or a pipe is read where it is; a
+// file that cannot be opened is the grader's to judge; anything else (a
+// FIFO or a device, which could keep the run waiting or reading forever)
+// is a judge error.
+bool open_contestant(const char* path, JudgeFile* file, std::string* problem)
+{
+    HostFileKind kind = HostFileKind::other;
+    if (path == nullptr) {
+        if (!stdin_given) {
+            file->open_result = 2; // no output at all, as a file that is not there
             return true;
-        *problem = system_problem("cannot read", path);
+        }
+        file->handle = HOST_STDIN;
+        kind = host_kind_of(HOST_STDIN);
+        if (kind == HostFileKind::regular || kind == HostFileKind::pipe)
+            return true;
+        *problem = std::string("standard input is ") + kind_text(kind) +
+                   ": the contestant's output must come as a regular file or a pipe";
         return false;
     }
-    bool copied = copy_into(from, path, target, problem);
-    close(from);
-    return copied;
-}
-
-bool place_standard_input(const std::string& folder, const char* name, std::string* problem)
-{
-    if (!standard_input_given)
+    file->open_result = host_open_at_once(path, &file->handle, &kind);
+    if (file->open_result != 0)
         return true;
-    return copy_into(STDIN_FILENO, "standard input", scratch_path(folder.c_str(), name), problem);
+    file->opened_here = true;
+    if (kind == HostFileKind::regular)
+        return true;
+    *problem = "the contestant's output '" + std::string(path) + "' is " + kind_text(kind) + ", not a regular file";
+    close_judge_file(*file);
+    return false;
 }
 
 [[noreturn]] void child_setup_failed(int report_fd, std::string_view what)
 {
-    std::string text = system_problem(what, "") + "\r\n";
+    std::string text = system_problem(what) + "\r\n";
     write_all(report_fd, text.data(), text.size());
     _exit(CHILD_SETUP_FAILED);
 }
 
 // The child's side: the grading run keeps its state in process-wide
-// variables and ends the process itself, so it only ever runs here.
-[[noreturn]] void run_child(const std::string& folder, int read_end, int write_end)
+// variables and ends the process itself, so it only ever runs here, on the
+// files handed over to it and nothing else.
+[[noreturn]] void run_child(pid_t parent, const JudgeFile& reference, const JudgeFile& contestant, int read_end,
+                            int write_end)
 {
     close(read_end);
-    close(stop_watch);
-    sigprocmask(SIG_SETMASK, &caller_signal_mask, nullptr);
-    if (chdir(folder.c_str()) != 0)
-        child_setup_failed(write_end, "cannot enter the scratch folder");
-    int null_input = open("/dev/null", O_RDONLY);
-    if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0)
-        child_setup_failed(write_end, "cannot open /dev/null");
-    close(null_input);
+    // A child left running by a killed adapter would hold the judge's files
+    // and its pipe: it goes with the adapter, even one that died already.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        child_setup_failed(write_end, "cannot tie the grading run to the adapter");
+    if (getppid() != parent)
+        _exit(CHILD_SETUP_FAILED);
     if (dup2(write_end, STDOUT_FILENO) < 0)
         child_setup_failed(write_end, "cannot bind the output pipe");
     close(write_end);
+    host_hand_over(REFERENCE_FILE_NAME, reference.handle, reference.open_result);
+    host_hand_over(CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result);
     start_run();
     run_grading();
 }
 
-Outcome run_grading_in_child(const std::string& folder)
+// How one grading run in a child ended, with what it wrote.
+struct ChildRun {
+    bool finished = false; // false: problem says why there is no outcome
+    RunEnd end{};
+    std::size_t kept = 0;
+    bool cut = false;
+    std::string problem;
+};
+
+ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& contestant, double deadline,
+                              double limit)
 {
+    ChildRun run;
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return judge_error(system_problem("cannot create a pipe", ""));
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        run.problem = system_problem("cannot create a pipe");
+        return run;
+    }
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
-        std::string problem = system_problem("cannot start the grading run", "");
+        run.problem = system_problem("cannot start the grading run");
         close(ends[0]);
         close(ends[1]);
-        return judge_error(problem);
+        return run;
     }
     if (child == 0)
-        run_child(folder, ends[0], ends[1]);
+        run_child(parent, reference, contestant, ends[0], ends[1]);
     close(ends[1]);
 
     // Everything is read, even past what is kept: a reader that leaves early
     // would turn the grader's last write into a failure of its own.
-    std::size_t kept = 0;
-    bool cut = false;
-    std::string read_problem;
+    bool timed_out = false;
     for (;;) {
-        char* into = kept < CAPTURE_SIZE ? captured + kept : reinterpret_cast<char*>(copy_buffer);
-        std::size_t room = kept < CAPTURE_SIZE ? CAPTURE_SIZE - kept : sizeof copy_buffer;
-        ssize_t got = read(ends[0], into, room);
+        double left = deadline - seconds_now();
+        pollfd readable{ends[0], POLLIN, 0};
+        int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            timed_out = true;
+            break;
+        }
+        if (ready < 0) {
+            run.problem = system_problem("cannot wait for the grading run's output");
+            break;
+        }
+        bool keeping = run.kept < CAPTURE_SIZE;
+        ssize_t got = keeping ? read(ends[0], captured + run.kept, CAPTURE_SIZE - run.kept)
+                              : read(ends[0], dropped, sizeof dropped);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            read_problem = system_problem("cannot read the grading run's output", "");
+            run.problem = system_problem("cannot read the grading run's output");
             break;
         }
         if (got == 0)
             break;
-        if (kept < CAPTURE_SIZE)
-            kept += static_cast<std::size_t>(got);
+        if (keeping)
+            run.kept += static_cast<std::size_t>(got);
         else
-            cut = true;
+            run.cut = true;
     }
     close(ends[0]);
+    if (timed_out || !run.problem.empty())
+        kill(child, SIGKILL);
 
     int status = 0;
     pid_t waited;
     do {
         waited = waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    if (waited < 0)
-        return judge_error(system_problem("cannot learn how the grading run ended", ""));
-    if (!read_problem.empty())
-        return judge_error(read_problem);
-    RunEnd end{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)};
-    return outcome_of_run(end, std::string_view(captured, kept), cut);
+    if (timed_out) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        run.problem = std::string("the grading run did not end within the time limit of ") + seconds +
+                      " s (" + TIME_LIMIT_VARIABLE + ") and was killed";
+    } else if (waited < 0 && run.problem.empty()) {
+        run.problem = system_problem("cannot learn how the grading run ended");
+    }
+    run.finished = run.problem.empty();
+    run.end = RunEnd{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)};
+    return run;
+}
+
+// Reads a pipe to its end, or until the deadline, dropping the bytes: a
+// judge that feeds the contestant's output through a pipe would see its
+// last writes fail if the adapter left with bytes unread.
+void drain_pipe(int fd, double deadline)
+{
+    for (;;) {
+        double left = deadline - seconds_now();
+        pollfd readable{fd, POLLIN, 0};
+        int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        ssize_t got = read(fd, dropped, sizeof dropped);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return;
+    }
+}
+
+std::string_view captured_output(const ChildRun& run) { return std::string_view(captured, run.kept); }
+
+Outcome grade_open_files(const char* reference_path, JudgeFile& reference, JudgeFile& contestant)
+{
+    double limit = 0;
+    std::string problem;
+    if (!time_limit(&limit, &problem))
+        return judge_error(problem);
+    double deadline = seconds_now() + limit;
+
+    // The answer file against itself, through a second handle of its own:
+    // a usable one always earns the full score.
+    JudgeFile second;
+    if (!open_reference(reference_path, &second, &problem))
+        return judge_error(problem);
+    ChildRun check = run_grading_in_child(reference, second, deadline, limit);
+    close_judge_file(second);
+    if (!check.finished)
+        return judge_error(check.problem);
+    Outcome checked = outcome_of_reference_check(check.end, captured_output(check), check.cut, reference_path);
+    if (!checked.is_verdict)
+        return checked;
+
+    if (HostResult rewound = host_rewind(reference.handle); rewound != 0)
+        return judge_error("cannot read the answer file '" + std::string(reference_path) +
+                           "' again: " + describe_host_result(rewound));
+    ChildRun graded = run_grading_in_child(reference, contestant, deadline, limit);
+    if (contestant.open_result == 0 && contestant.handle == HOST_STDIN &&
+        host_kind_of(HOST_STDIN) == HostFileKind::pipe)
+        drain_pipe(STDIN_FILENO, deadline);
+    if (!graded.finished)
+        return judge_error(graded.problem);
+    return outcome_of_run(graded.end, captured_output(graded), graded.cut);
 }
 
 } // namespace
 
 void start_judge_process()
 {
-    standard_input_given = !(fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF);
+    stdin_given = is_open(STDIN_FILENO);
+    stdout_given = is_open(STDOUT_FILENO);
     // Closed standard handles get an occupant first, so that no file or pipe
     // opened later takes one of their numbers.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        if (!is_open(fd))
             open("/dev/null", O_RDWR);
     signal(SIGPIPE, SIG_IGN);
+    // Past a judge's file-size limit a write fails and is reported, instead
+    // of the signal ending the adapter with no word to the judge.
+    signal(SIGXFSZ, SIG_IGN);
+    // Ignored, ended children would leave nothing to wait for and the
+    // grading run's status would be lost.
+    signal(SIGCHLD, SIG_DFL);
 }
+
+bool standard_output_given() { return stdout_given; }
 
 Outcome grade_files(const char* reference_path, const char* contestant_path)
 {
-    // A stop request would leave the scratch folder behind: it is held
-    // until the folder is gone and then takes its ordinary effect. Only the
-    // wait for the judge's input ends early for it; the grading run itself
-    // never waits for anything.
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&stops, stop);
-    sigprocmask(SIG_BLOCK, &stops, &caller_signal_mask);
-    stop_watch = signalfd(-1, &stops, SFD_CLOEXEC);
-
-    std::string folder;
+    JudgeFile reference;
+    JudgeFile contestant;
     std::string problem;
     Outcome outcome;
-    if (!make_scratch(&folder, &problem)) {
+    if (!open_reference(reference_path, &reference, &problem) ||
+        !open_contestant(contestant_path, &contestant, &problem))
         outcome = judge_error(problem);
-    } else {
-        bool placed = place_file(reference_path, folder, REFERENCE_FILE_NAME, &problem) &&
-                      (contestant_path != nullptr
-                           ? place_file(contestant_path, folder, CONTESTANT_FILE_NAME, &problem)
-                           : place_standard_input(folder, CONTESTANT_FILE_NAME, &problem));
-        outcome = placed ? run_grading_in_child(folder) : judge_error(problem);
-        // A folder left behind is a fault of the judge's machine that its
-        // operators must see, so it outweighs the verdict.
-        if (!remove_scratch(folder, &problem))
-            outcome = judge_error(problem);
-    }
-
-    if (stop_watch >= 0)
-        close(stop_watch);
-    stop_watch = -1;
-    sigprocmask(SIG_SETMASK, &caller_signal_mask, nullptr);
+    else
+        outcome = grade_open_files(reference_path, reference, contestant);
+    close_judge_file(reference);
+    close_judge_file(contestant);
     return outcome;
 }
 
@@ -312,14 +375,14 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *problem = system_problem("cannot create", path);
+        *problem = system_problem("cannot create '" + path + "'");
         return false;
     }
     bool written = write_all(fd, text.data(), text.size());
     if (!written)
-        *problem = system_problem("cannot write", path);
+        *problem = system_problem("cannot write '" + path + "'");
     if (close(fd) != 0 && written) {
-        *problem = system_problem("cannot write", path);
+        *problem = system_problem("cannot write '" + path + "'");
         written = false;
     }
     return written;

@@ -220,12 +220,20 @@ const Case CASES[] = {
     {"empty output", REFERENCE, "", 0,
      "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"},
     {"missing output", REFERENCE, nullptr, 0, "Fisier inexistent punctaj final=0\n"},
-    {"missing reference", nullptr, "3 1 2\r\n7\r\n", -1, "Runtime error 002 at 0001:0020.\n"},
+    {"missing reference", nullptr, "3 1 2\r\n7\r\n", -1, "cannot open the answer file '"},
+    // A broken answer file is found before the contestant's output is read,
+    // whatever that output holds.
     {"invalid token in the reference's first line", "1 x 3\r\n7\r\n", "1 2 3\r\n7\r\n", -1,
+     "a value on its first line is not an integer"},
+    {"invalid token in the reference, empty output", "1 2 x\r\n7\r\n", "", -1,
      "Runtime error 106 at 0001:0054.\n"},
-    // The part (a) line is out already: it must not pass for a verdict.
     {"invalid reference answer", "1 2 3\r\n$G\r\n", "1 2 3\r\n7\r\n", -1,
+     "its part (b) answer is not an integer"},
+    {"invalid reference answer, output without part b", "1 2 3\r\nx\r\n", "1 2 3\r\n", -1,
      "Cerinta a corecta!6\nRuntime error 106 at 0001:0100.\n"},
+    {"reference with LF line ends", "1 2 3\n7\n", "1 2 3\r\n7\r\n", -1,
+     "nothing but blanks follows its first line"},
+    {"reference of blanks only", " \r\n\t\r\n", "1 2 3\r\n7\r\n", -1, "it holds nothing but blanks"},
 };
 
 // Lays the case's files out in folder; the paths the judge would pass.
@@ -471,43 +479,64 @@ TEST(Kattis, ReadsStandardInputToItsEndWhateverTheVerdict)
     expect_contains(read_file(feedback / "judgemessage.txt"), "Nr de date diferit");
 }
 
-// A stop request while the adapter waits for its input: the scratch folder
-// goes first, then the adapter ends as the judge asked.
-TEST(Kattis, StopsOnlyAfterRemovingTheScratchFolder)
+// The pid of the adapter's one child, once it has one; 0 when none shows.
+pid_t child_of(pid_t adapter)
 {
-    Judge judge;
-    Files files = lay_out(CASES[0], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
-    fs::path scratch_parent = judge.scratch_parent();
-    bool scratch_seen = false;
-    auto stop_midway = [&](pid_t adapter, int feed) {
-        std::string head = "3 1 2" + std::string(1 << 20, ' ');
-        EXPECT_EQ(write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-        for (int i = 0; i < 1000 && !scratch_seen; ++i) {
-            scratch_seen = !fs::is_empty(scratch_parent);
-            if (!scratch_seen)
-                usleep(10000);
-        }
-        kill(adapter, SIGTERM);
-        // The feed stays open: the adapter must not wait for its end.
-        bool ended = false;
-        for (int i = 0; i < 1000 && !ended; ++i) {
-            siginfo_t info{};
-            ended = waitid(P_PID, static_cast<id_t>(adapter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                    info.si_pid == adapter;
-            if (!ended)
-                usleep(10000);
-        }
-        EXPECT_TRUE(ended) << "the adapter kept waiting for its input after the stop request";
-        close(feed);
-    };
-    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, ""}, {}, {}, {},
-                             stop_midway);
-    EXPECT_TRUE(scratch_seen);
-    EXPECT_FALSE(run.exited);
-    EXPECT_EQ(run.status, -SIGTERM);
-    EXPECT_FALSE(fs::exists(feedback / "judgemessage.txt"));
+    std::ifstream children("/proc/" + std::to_string(adapter) + "/task/" + std::to_string(adapter) + "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// Whether the process is gone: reaped, or a zombie that runs no more.
+bool process_gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t state = text.rfind(") ");
+    return text.empty() || (state != std::string::npos && text[state + 2] == 'Z');
+}
+
+// The signals judges' limits send end the adapter at once, and its grading
+// run with it: nothing keeps running or holds the judge's files.
+TEST(Judges, LeaveNoGradingRunBehindWhenKilled)
+{
+    if (!fs::exists("/proc/self/task/" + std::to_string(getpid()) + "/children"))
+        GTEST_SKIP() << "this kernel does not list a process's children";
+    for (int stop : {SIGKILL, SIGTERM, SIGXCPU, SIGALRM, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(stop));
+        Judge judge;
+        Files files = lay_out(CASES[0], judge.root());
+        fs::path feedback = judge.root() / "feedback";
+        fs::create_directory(feedback);
+        pid_t grading_run = 0;
+        bool gone = false;
+        auto kill_midway = [&](pid_t adapter, int feed) {
+            // Once these bytes are taken, the grading run itself is reading
+            // the pipe, waiting for more that never comes before the signal.
+            std::string head = "3 1 2" + std::string(1 << 20, ' ');
+            EXPECT_EQ(write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+            for (int i = 0; i < 500 && grading_run == 0; ++i) {
+                grading_run = child_of(adapter);
+                if (grading_run == 0)
+                    usleep(10000);
+            }
+            kill(adapter, stop);
+            for (int i = 0; i < 500 && grading_run != 0 && !gone; ++i) {
+                gone = process_gone(grading_run);
+                if (!gone)
+                    usleep(10000);
+            }
+            close(feed);
+        };
+        JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, ""}, {},
+                                 {}, {}, kill_midway);
+        EXPECT_NE(grading_run, 0) << "the grading run never showed";
+        EXPECT_TRUE(gone) << "the grading run outlived the adapter";
+        EXPECT_FALSE(run.exited);
+        EXPECT_EQ(run.status, -stop);
+        EXPECT_TRUE(fs::is_empty(feedback));
+    }
 }
 
 // A placement that fails halfway still leaves nothing behind.
@@ -519,7 +548,7 @@ TEST(Judges, ReportAContestantPathThatIsAFolderAsAJudgeError)
     fs::create_directory(folder);
     JudgeRun run = judge.run({"testlib", files.input, folder.string(), files.reference});
     EXPECT_EQ(run.status, 3);
-    expect_contains(run.err, "cannot read '" + folder.string() + "'");
+    expect_contains(run.err, "the contestant's output '" + folder.string() + "' is a folder");
 }
 
 // A verdict the judge cannot be given turns into a judge error.
@@ -566,41 +595,21 @@ TEST(Judges, ReportAWrongCallWithTheirOwnJudgeErrorStatus)
     }
 }
 
-// A scratch folder that cannot be made is a judge error under every
-// protocol, never a verdict.
-TEST(Judges, ReportAMissingTemporaryFolderAsAJudgeError)
+// No temporary folder is needed: CMS passes its worker's whole environment,
+// and a TMPDIR that does not exist inside the sandbox changes nothing.
+TEST(Judges, NeedNoTemporaryFolder)
 {
-    struct Call {
-        std::vector<std::string> args;
-        int status;
-    };
     Judge judge;
-    Files files = lay_out(CASES[0], judge.root());
-    std::string feedback = judge.root().string();
+    Files files = lay_out(CASES[1], judge.root());
     std::string missing = (judge.root() / "no" / "such").string();
-    const Call calls[] = {
-        {{"kattis", files.input, files.reference, feedback}, 1},
-        {{"domjudge", files.input, files.reference, feedback}, 1},
-        {{"cms", files.input, files.reference, files.contestant}, 1},
-        {{"testlib", files.input, files.contestant, files.reference}, 3},
-        {{"ejudge", files.input, files.contestant, files.reference}, 6},
-    };
-    for (const Call& call : calls) {
-        SCOPED_TRACE(call.args[0]);
-        JudgeRun run = judge.run(call.args, {Input::file, files.contestant}, {}, {}, missing);
-        ASSERT_TRUE(run.exited);
-        EXPECT_EQ(run.status, call.status);
-        EXPECT_EQ(run.out, "");
-        expect_contains(run.err, "cannot create a scratch folder in '" + missing + "'");
-        EXPECT_FALSE(fs::exists(judge.root() / "score.txt"));
-        EXPECT_FALSE(fs::exists(judge.root() / "judgemessage.txt"));
-    }
-    EXPECT_FALSE(fs::exists(judge.root() / "no"));
+    JudgeRun run = judge.run({"cms", files.input, files.reference, files.contestant}, {}, {}, {}, missing);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0.6\n");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
-// Judge files on another file system than the scratch folder cannot be
-// linked and are copied instead: same verdicts.
-TEST(Judges, CopyFilesThatCannotBeLinked)
+// Judge files on another file system than the current folder: same verdicts.
+TEST(Judges, ReadFilesOnAnotherFileSystem)
 {
     if (!fs::is_directory("/dev/shm"))
         GTEST_SKIP() << "no /dev/shm to hold the judge's files";
