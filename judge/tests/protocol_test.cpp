@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +102,8 @@ public:
 
     const fs::path& root() const { return root_; }
     void use_program(const fs::path& program) { program_ = program.string(); }
+    // Starts the adapter with SIGCHLD ignored, as some judges leave it.
+    void ignore_child_signals() { ignore_sigchld_ = true; }
     fs::path scratch_parent() const { return root_ / "scratch-parent"; }
 
     // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
@@ -163,6 +166,8 @@ public:
                 close(STDIN_FILENO);
             else if (in < 0 || dup2(in, STDIN_FILENO) < 0)
                 _exit(121);
+            if (ignore_sigchld_)
+                signal(SIGCHLD, SIG_IGN); // kept across execve
             execve(argv[0], argv.data(), envp.data());
             _exit(123);
         }
@@ -196,7 +201,31 @@ public:
 private:
     fs::path root_;
     std::string program_ = TAMOR_JUDGE;
+    bool ignore_sigchld_ = false;
 };
+
+// A hook for Judge::run that kills an adapter still running after the
+// given time, so that a hang fails the test instead of stopping it.
+std::function<void(pid_t, int)> kill_after(double seconds, bool* killed)
+{
+    return [seconds, killed](pid_t adapter, int feed) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(adapter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == adapter) {
+                *killed = false;
+                if (feed >= 0)
+                    close(feed);
+                return;
+            }
+            usleep(10000);
+        }
+        *killed = true;
+        kill(adapter, SIGKILL);
+        if (feed >= 0)
+            close(feed);
+    };
+}
 
 constexpr char REFERENCE[] = "1 2 3\r\n7\r\n";
 
@@ -668,6 +697,126 @@ TEST(Judges, FollowSymbolicLinks)
                                    (judge.root() / "dangling.link").string()});
     EXPECT_EQ(dangling.out, "0.0\n") << dangling.err;
     expect_contains(dangling.err, "Fisier inexistent");
+}
+
+// A judge's path that could keep the adapter waiting or reading forever (a
+// FIFO, a device) or that holds no data (a folder) is a judge error at once,
+// for the answer file and the contestant's output alike.
+TEST(Judges, RefuseFifosDevicesAndFoldersAtOnce)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path fifo = judge.root() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path folder = judge.root() / "folder";
+    fs::create_directory(folder);
+    struct Call {
+        const char* name;
+        std::string answer, output;
+        const char* says;
+    };
+    const Call calls[] = {
+        {"answer is a FIFO", fifo.string(), files.contestant, "is a FIFO or socket, not a regular file"},
+        {"output is a FIFO", files.reference, fifo.string(), "is a FIFO or socket, not a regular file"},
+        {"answer is /dev/zero", "/dev/zero", files.contestant, "is a device, not a regular file"},
+        {"output is /dev/urandom", files.reference, "/dev/urandom", "is a device, not a regular file"},
+        {"answer is a folder", folder.string(), files.contestant, "is a folder, not a regular file"},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        bool killed = false;
+        JudgeRun run = judge.run({"testlib", files.input, call.output, call.answer}, {}, {}, {}, {},
+                                 kill_after(10, &killed));
+        ASSERT_FALSE(killed) << "the adapter hung";
+        EXPECT_EQ(run.status, 3);
+        expect_contains(run.err, call.says);
+    }
+    // Standard input must be a regular file or a pipe, never a device.
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    bool killed = false;
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::file, "/dev/zero"},
+                             {}, {}, {}, kill_after(10, &killed));
+    ASSERT_FALSE(killed) << "the adapter hung";
+    EXPECT_EQ(run.status, 1);
+    expect_contains(read_file(feedback / "judgeerror.txt"), "standard input is a device");
+}
+
+// A grading run that waits past the time limit (a pipe whose writer never
+// ends it) is killed, and the result is a judge error.
+TEST(Judges, KillAGradingRunPastTheTimeLimit)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    bool killed = false;
+    auto hold_open = [&](pid_t adapter, int feed) {
+        EXPECT_EQ(write(feed, "3 1 2", 5), 5);
+        kill_after(20, &killed)(adapter, feed);
+    };
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, ""}, {},
+                             {"TAMOR_JUDGE_TIME_LIMIT=0.5"}, {}, hold_open);
+    ASSERT_FALSE(killed) << "the adapter hung";
+    EXPECT_EQ(run.status, 1);
+    expect_contains(read_file(feedback / "judgeerror.txt"), "did not end within the time limit of 0.5 s");
+
+    for (const char* setting : {"", "0", "-1", "abc", "5s", "inf", "nan"}) {
+        SCOPED_TRACE(setting);
+        JudgeRun bad = judge.run({"cms", files.input, files.reference, files.contestant}, {}, {},
+                                 {std::string("TAMOR_JUDGE_TIME_LIMIT=") + setting});
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.out, "");
+        expect_contains(bad.err, "is not a number of seconds");
+    }
+}
+
+// Some judges start their checkers with SIGCHLD ignored, which would leave
+// no status of the grading run to wait for.
+TEST(Judges, GradeWhenStartedWithChildSignalsIgnored)
+{
+    Judge judge;
+    judge.ignore_child_signals();
+    Files files = lay_out(CASES[1], judge.root());
+    JudgeRun run = judge.run({"cms", files.input, files.reference, files.contestant});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0.6\n");
+}
+
+// Traced, a run creates no file, folder or link but the protocol's own
+// outputs, and removes or renames nothing.
+TEST(Judges, CreateNothingButTheProtocolsOutputs)
+{
+    if (system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    fs::path trace = judge.root() / "trace.txt";
+    judge.use_program("/usr/bin/strace");
+    JudgeRun run = judge.run({"-f", "-qq", "-o", trace.string(), "-e",
+                              "trace=creat,open,openat,mkdir,mkdirat,link,linkat,symlink,symlinkat,rename,renameat,"
+                              "renameat2,unlink,unlinkat,rmdir,mknod,mknodat",
+                              TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
+                             {Input::file, files.contestant});
+    if (run.status != 42 && run.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << run.err;
+    EXPECT_EQ(run.status, 42) << run.err;
+    std::ifstream lines(trace);
+    int writes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        for (const char* call : {"creat(", "mkdir", "link", "rename", "unlink", "rmdir", "mknod"})
+            EXPECT_EQ(line.find(call), std::string::npos);
+        if (line.find("O_CREAT") != std::string::npos || line.find("O_WRONLY") != std::string::npos ||
+            line.find("O_RDWR") != std::string::npos) {
+            ++writes;
+            EXPECT_TRUE(line.find(feedback.string() + "/judgemessage.txt") != std::string::npos ||
+                        line.find(feedback.string() + "/score.txt") != std::string::npos);
+        }
+    }
+    EXPECT_EQ(writes, 2);
 }
 
 } // namespace

@@ -519,3 +519,55 @@ INSTANTIATE_TEST_SUITE_P(
     loop_name);
 
 } // namespace
+
+namespace {
+
+// Files handed over under the grader's names, opened under names of their
+// own as an adapter opens a judge's files: the run reads those, and opens
+// nothing by name, so a file lying under a grader's name is never seen.
+TEST(HandOver, GradesTheHandedFilesAndOpensNothingByName)
+{
+    struct Case {
+        const char* name;
+        bool hand_contestant;
+        HostResult contestant_open_result;
+        HostResult reference_open_result;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"both handed", true, 0, 0, 0,
+         "Cerinta a corecta!6\r\n\r\n" + line("Cerinta b corecta!", 10)},
+        {"contestant not handed", false, 0, 0, 0, line("Fisier inexistent", 0)},
+        {"contestant failed to open", true, 5, 0, 0, line("Fisier inexistent", 0)},
+        {"reference failed to open", true, 0, 3, 3, report(3, "0020")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host::reset();
+        fake_host::add_file("answer", "2 1\r\n5\r\n");
+        fake_host::add_file("output", "1 2\r\n5\r\n");
+        // Under the grader's own names lie files that would score 0.
+        fake_host::add_file(REFERENCE, "9\r\n9\r\n");
+        fake_host::add_file(CONTESTANT, "8\r\n8\r\n");
+        HostHandle answer = -1, output = -1;
+        HostFileKind kind = HostFileKind::other;
+        ASSERT_EQ(host_open_at_once("answer", &answer, &kind), 0);
+        EXPECT_EQ(kind, HostFileKind::regular);
+        ASSERT_EQ(host_open_at_once("output", &output, &kind), 0);
+        ASSERT_TRUE(host_hand_over(REFERENCE, answer, c.reference_open_result));
+        if (c.hand_contestant) {
+            ASSERT_TRUE(host_hand_over(CONTESTANT, output, c.contestant_open_result));
+        }
+        int status = fake_host::run([] {
+            start_run();
+            run_grading();
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(fake_host::output(), c.output);
+        EXPECT_EQ(fake_host::bytes_read(REFERENCE), 0u);
+        EXPECT_EQ(fake_host::bytes_read(CONTESTANT), 0u);
+    }
+}
+
+} // namespace
