@@ -2,6 +2,7 @@
 // system's checker protocol. The grading run is built in, so this one file
 // is all a judge has to install.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +33,15 @@ constexpr int EJUDGE_CHECK_FAILED = 6;
 
 constexpr char USAGE[] =
     "usage: tamor-judge PROTOCOL ARGS...\n"
-    "  tamor-judge kattis input answer feedback_dir [args...] < contestant_output\n"
-    "  tamor-judge domjudge input answer feedback_dir [args...] < contestant_output\n"
-    "  tamor-judge cms input correct_output contestant_output\n"
-    "  checker input correct_output contestant_output    (this program named checker: cms)\n"
-    "  tamor-judge testlib input output answer [result_file]\n"
-    "  tamor-judge ejudge input output correct\n";
+    "  tamor-judge kattis input answer feedback_dir [flags...] < contestant_output\n"
+    "  tamor-judge domjudge input answer feedback_dir [flags...] < contestant_output   (flag score: scoring)\n"
+    "  tamor-judge cms input correct_output contestant_output [batch|outputonly]\n"
+    "  checker input correct_output contestant_output [batch|outputonly]   (this program named checker: cms)\n"
+    "  tamor-judge testlib [--testset T] [--group G] input output answer [result_file [-appes]]\n"
+    "  tamor-judge ejudge input output correct\n"
+    "The grading run may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
 
-// The score as the fraction of the full score that CMS and testlib expect.
+// The score as the fraction of the full score that CMS expects.
 const char* score_fraction(int score)
 {
     switch (score) {
@@ -50,20 +52,22 @@ const char* score_fraction(int score)
     }
 }
 
+// The verdict line first, then all of the grader's lines: what a jury reads.
+std::string verdict_message(const Outcome& outcome) { return outcome.verdict_line + "\n" + outcome.lines; }
+
 // kattis and domjudge: verdicts by exit status, texts in the feedback folder.
-// A partial score is accepted with its score.txt under kattis; domjudge
-// knows only pass and fail, so there it fails.
-int run_kattis(char** args, bool pass_fail)
+// A scoring problem gets every score above 0 accepted with its score.txt,
+// the full score included (problemtools requires the file then); a
+// pass-fail one accepts 10 alone and must never see a score.txt.
+int run_kattis(char** args, bool scoring)
 {
     Outcome outcome = grade_files(args[1], nullptr);
     std::string folder = std::string(args[2]) + "/";
     std::string problem;
     if (outcome.is_verdict) {
-        bool accepted = pass_fail ? outcome.score == FULL_SCORE : outcome.score > 0;
+        bool accepted = scoring ? outcome.score > 0 : outcome.score == FULL_SCORE;
         bool written = write_whole_file(folder + "judgemessage.txt", outcome.lines, &problem);
-        // The full score gets its file too: without one the judge would
-        // count an accepted case at the problem's default score, not at 10.
-        if (written && accepted && !pass_fail) {
+        if (written && accepted && scoring) {
             written = write_whole_file(folder + "score.txt", std::to_string(outcome.score) + "\n", &problem);
             if (!written)
                 std::remove((folder + "score.txt").c_str());
@@ -78,69 +82,203 @@ int run_kattis(char** args, bool pass_fail)
     return KATTIS_JUDGE_ERROR;
 }
 
-// cms: the score on standard output, the verdict line first on standard
-// error, where CMS shows the first line to the contestant.
-int run_cms(char** args)
+// DOMjudge passes the problem's validator flags after the feedback folder;
+// the flag score marks a scoring problem.
+int run_domjudge(char** args, int count)
 {
+    bool scoring = false;
+    for (int i = 3; i < count; ++i)
+        scoring = scoring || std::strcmp(args[i], "score") == 0;
+    return run_kattis(args, scoring);
+}
+
+// The grader's lines as CMS takes them after the first line of standard
+// error: each marked as a message for the admins, the only kind it reads.
+std::string cms_admin_lines(std::string_view lines)
+{
+    std::string text;
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start);
+        std::string_view line = lines.substr(start, end - start);
+        if (!line.empty())
+            text += "ADMIN_MESSAGE: " + std::string(line) + "\n";
+        start = end + 1;
+    }
+    return text;
+}
+
+// cms: the score on standard output; on standard error the verdict line,
+// which CMS shows the contestant, then the grader's lines for the admins.
+int run_cms(char** args, int count)
+{
+    if (count == 4 && std::strcmp(args[3], "batch") != 0 && std::strcmp(args[3], "outputonly") != 0) {
+        write_to_stderr(judge_error("unknown fourth argument '" + std::string(args[3]) +
+                                    "': CMS passes batch or outputonly")
+                                .problem +
+                            USAGE);
+        return CMS_JUDGE_ERROR;
+    }
     Outcome outcome = grade_files(args[1], args[2]);
     if (outcome.is_verdict) {
-        if (write_to_stdout(std::string(score_fraction(outcome.score)) + "\n")) {
-            write_to_stderr(outcome.verdict_line + "\n" + outcome.lines);
+        if (!standard_output_given())
+            outcome = judge_error("standard output is closed: the score cannot be given");
+        else if (write_to_stdout(std::string(score_fraction(outcome.score)) + "\n")) {
+            write_to_stderr(outcome.verdict_line + "\n" + cms_admin_lines(outcome.lines));
             return CMS_DONE;
-        }
-        outcome = judge_error("cannot write the score to standard output");
+        } else
+            outcome = judge_error("cannot write the score to standard output");
     }
     write_to_stderr(outcome.problem);
     return CMS_JUDGE_ERROR;
 }
 
-// testlib: the verdict by exit status, the message to the result file when
-// the judge names one, else to standard error.
+// XML text as testlib writes it: markup characters escaped, control bytes
+// (line ends included) shown as dots.
+std::string xml_text(std::string_view text)
+{
+    std::string xml;
+    for (char c : text) {
+        switch (c) {
+        case '&': xml += "&amp;"; break;
+        case '<': xml += "&lt;"; break;
+        case '>': xml += "&gt;"; break;
+        case '"': xml += "&quot;"; break;
+        default: xml += static_cast<unsigned char>(c) < 0x20 ? '.' : c; break;
+        }
+    }
+    return xml;
+}
+
+// testlib, and the judges that read its protocol (DMOJ, ejudge's testlib
+// mode, PCMS2): the verdict by exit status; on standard error the outcome
+// word, or the points alone on the first line, where DMOJ and ejudge look
+// for them, then the message. The points are absolute, of a test worth
+// FULL_SCORE. A result file gets what testlib puts there: the message
+// alone (the points first for a partial score), or the XML result with
+// -appes.
 int run_testlib(char** args, int count)
 {
-    Outcome outcome = grade_files(args[2], args[1]);
-    std::string message;
+    // testlib drops these options, with their values, wherever they stand.
+    char* kept[5];
+    int kept_count = 0;
+    for (int i = 0; i < count; ++i) {
+        if ((std::strcmp(args[i], "--testset") == 0 || std::strcmp(args[i], "--group") == 0) && i + 1 < count) {
+            ++i;
+            continue;
+        }
+        if (kept_count == 5) {
+            kept_count = 6;
+            break;
+        }
+        kept[kept_count++] = args[i];
+    }
+    bool appes = kept_count == 5 && (std::strcmp(kept[4], "-appes") == 0 || std::strcmp(kept[4], "-APPES") == 0);
+    if (kept_count < 3 || kept_count > 5 || (kept_count == 5 && !appes)) {
+        write_to_stderr(std::string("FAIL ") + USAGE);
+        return TESTLIB_FAIL;
+    }
+
+    Outcome outcome = grade_files(kept[2], kept[1]);
+    std::string message;      // the comment, as the result file holds it
+    std::string first_line;   // what standard error starts with
+    const char* xml_outcome;
     int status;
     if (!outcome.is_verdict) {
-        message = "FAIL " + outcome.problem;
+        message = outcome.problem;
+        first_line = "FAIL ";
+        xml_outcome = "fail";
         status = TESTLIB_FAIL;
     } else if (outcome.score == FULL_SCORE) {
-        message = "ok " + outcome.verdict_line + "\n" + outcome.lines;
+        message = verdict_message(outcome);
+        first_line = "ok ";
+        xml_outcome = "accepted";
         status = TESTLIB_OK;
     } else if (outcome.score == 0) {
-        message = "wrong answer " + outcome.verdict_line + "\n" + outcome.lines;
+        message = verdict_message(outcome);
+        first_line = "wrong answer ";
+        xml_outcome = "wrong-answer";
         status = TESTLIB_WRONG_ANSWER;
     } else {
-        message = std::string("points ") + score_fraction(outcome.score) + " " + outcome.verdict_line + "\n" +
-                  outcome.lines;
+        message = std::to_string(outcome.score) + " " + verdict_message(outcome);
+        first_line = "points " + std::to_string(outcome.score) + "\n";
+        xml_outcome = "points";
         status = TESTLIB_POINTS;
     }
-    if (count < 4) {
-        write_to_stderr(message);
+    std::string on_stderr = first_line + (status == TESTLIB_POINTS ? verdict_message(outcome) : message);
+    if (kept_count < 4) {
+        write_to_stderr(on_stderr);
         return status;
     }
+    std::string in_file = message;
+    if (appes) {
+        in_file = std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"") +
+                  xml_outcome + "\"";
+        if (status == TESTLIB_POINTS)
+            in_file += " points = \"" + std::to_string(outcome.score) + "\"";
+        in_file += ">" + xml_text(message) + "</result>\n";
+    }
     std::string problem;
-    if (write_whole_file(args[3], message, &problem))
+    if (write_whole_file(kept[3], in_file, &problem)) {
+        write_to_stderr(on_stderr);
         return status;
-    write_to_stderr("FAIL " + judge_error(problem).problem + message);
+    }
+    write_to_stderr("FAIL " + judge_error(problem).problem + on_stderr);
     return TESTLIB_FAIL;
 }
 
-// ejudge: the verdict by exit status and the message on standard error; a
-// scoring checker also prints the score alone on standard output, and then
-// any points are an accepted run that carries them.
+// The test's maximum score in ejudge's scoring mode, which ejudge puts in
+// EJUDGE_MAX_SCORE itself; a test worth FULL_SCORE when it is not set.
+bool ejudge_max_score(int* max_score, std::string* problem)
+{
+    const char* setting = std::getenv("EJUDGE_MAX_SCORE");
+    *max_score = FULL_SCORE;
+    if (setting == nullptr)
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(setting, &end, 10);
+    if (end == setting || *end != '\0' || errno != 0 || value < 0 || value > 1000000) {
+        *problem = "EJUDGE_MAX_SCORE='" + std::string(setting) + "' is not a whole number from 0 to 1000000";
+        return false;
+    }
+    *max_score = static_cast<int>(value);
+    return true;
+}
+
+// ejudge: the verdict by exit status and the message on standard error. A
+// scoring checker prints the score on standard output, scaled to the
+// test's maximum, and exits 0 only for the full score: ejudge gives a run
+// whose tests all exit 0 its full score, whatever they printed.
 int run_ejudge(char** args)
 {
     const char* scoring_setting = std::getenv("EJUDGE_SCORING_CHECKER");
     bool scoring = scoring_setting != nullptr && std::strcmp(scoring_setting, "1") == 0;
-    Outcome outcome = grade_files(args[2], args[1]);
+    int max_score = FULL_SCORE;
+    std::string problem;
+    Outcome outcome;
+    if (scoring && !ejudge_max_score(&max_score, &problem))
+        outcome = judge_error(problem);
+    else
+        outcome = grade_files(args[2], args[1]);
     if (outcome.is_verdict) {
-        bool accepted = scoring ? outcome.score > 0 : outcome.score == FULL_SCORE;
-        if (!scoring || write_to_stdout(std::to_string(outcome.score) + "\n")) {
+        int status = outcome.score == FULL_SCORE ? EJUDGE_OK : EJUDGE_WRONG_ANSWER;
+        if (!scoring) {
             write_to_stderr(outcome.lines);
-            return accepted ? EJUDGE_OK : EJUDGE_WRONG_ANSWER;
+            return status;
         }
-        outcome = judge_error("cannot write the score to standard output");
+        long scaled = static_cast<long>(outcome.score) * max_score;
+        if (scaled % FULL_SCORE != 0)
+            outcome = judge_error("the score " + std::to_string(outcome.score) + " of " +
+                                  std::to_string(FULL_SCORE) + " is no whole number of points out of " +
+                                  "EJUDGE_MAX_SCORE=" + std::to_string(max_score) + ": set the test's score to " +
+                                  "a multiple of 5");
+        else if (!standard_output_given())
+            outcome = judge_error("standard output is closed: the score cannot be given");
+        else if (write_to_stdout(std::to_string(scaled / FULL_SCORE) + "\n")) {
+            write_to_stderr(outcome.lines);
+            return status;
+        } else
+            outcome = judge_error("cannot write the score to standard output");
     }
     write_to_stderr(outcome.problem);
     return EJUDGE_CHECK_FAILED;
@@ -155,7 +293,7 @@ struct Protocol {
 
 constexpr Protocol PROTOCOLS[] = {
     {"kattis", 3, -1, KATTIS_JUDGE_ERROR},  {"domjudge", 3, -1, KATTIS_JUDGE_ERROR},
-    {"cms", 3, 3, CMS_JUDGE_ERROR},         {"testlib", 3, 4, TESTLIB_FAIL},
+    {"cms", 3, 4, CMS_JUDGE_ERROR},         {"testlib", 3, -1, TESTLIB_FAIL},
     {"ejudge", 3, 3, EJUDGE_CHECK_FAILED},
 };
 
@@ -195,10 +333,12 @@ int main(int argc, char** argv)
         return protocol->judge_error_status;
     }
     std::string_view name = protocol->name;
-    if (name == "kattis" || name == "domjudge")
-        return run_kattis(args, name == "domjudge");
+    if (name == "kattis")
+        return run_kattis(args, true);
+    if (name == "domjudge")
+        return run_domjudge(args, count);
     if (name == "cms")
-        return run_cms(args);
+        return run_cms(args, count);
     if (name == "testlib")
         return run_testlib(args, count);
     return run_ejudge(args);

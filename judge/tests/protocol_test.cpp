@@ -102,6 +102,10 @@ public:
 
     const fs::path& root() const { return root_; }
     void use_program(const fs::path& program) { program_ = program.string(); }
+    // Starts the adapter with standard output closed, or on the given
+    // descriptor, in place of the file that JudgeRun::out reads.
+    void close_standard_output() { stdout_fd_ = -2; }
+    void use_standard_output(int fd) { stdout_fd_ = fd; }
     // Starts the adapter with SIGCHLD ignored, as some judges leave it.
     void ignore_child_signals() { ignore_sigchld_ = true; }
     fs::path scratch_parent() const { return root_ / "scratch-parent"; }
@@ -155,6 +159,8 @@ public:
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
                 _exit(122);
+            if (stdout_fd_ >= 0 && dup2(stdout_fd_, STDOUT_FILENO) < 0)
+                _exit(122);
             int in = -1;
             switch (input.kind) {
             case Input::null_device: in = open("/dev/null", O_RDONLY); break;
@@ -166,6 +172,8 @@ public:
                 close(STDIN_FILENO);
             else if (in < 0 || dup2(in, STDIN_FILENO) < 0)
                 _exit(121);
+            if (stdout_fd_ == -2)
+                close(STDOUT_FILENO);
             if (ignore_sigchld_)
                 signal(SIGCHLD, SIG_IGN); // kept across execve
             execve(argv[0], argv.data(), envp.data());
@@ -202,6 +210,7 @@ private:
     fs::path root_;
     std::string program_ = TAMOR_JUDGE;
     bool ignore_sigchld_ = false;
+    int stdout_fd_ = -1;
 };
 
 // A hook for Judge::run that kills an adapter still running after the
@@ -307,7 +316,8 @@ void expect_contains(const std::string& text, const std::string& part)
 }
 
 // kattis and domjudge: the contestant's output arrives on standard input.
-void check_kattis_style(const char* protocol, bool pass_fail)
+// flags: what the judge passes after the feedback folder.
+void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<std::string>& flags = {})
 {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -316,7 +326,9 @@ void check_kattis_style(const char* protocol, bool pass_fail)
         fs::path feedback = judge.root() / "feedback";
         fs::create_directory(feedback);
         Input input = c.contestant != nullptr ? Input{Input::file, files.contestant} : Input{Input::closed, ""};
-        JudgeRun run = judge.run({protocol, files.input, files.reference, feedback.string() + "/"}, input);
+        std::vector<std::string> args{protocol, files.input, files.reference, feedback.string() + "/"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        JudgeRun run = judge.run(args, input);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.out, "");
         expect_files_intact(c, judge.root());
@@ -340,7 +352,19 @@ void check_kattis_style(const char* protocol, bool pass_fail)
 
 TEST(Kattis, GradesEveryCase) { check_kattis_style("kattis", false); }
 
-TEST(Domjudge, GradesEveryCaseAsPassOrFail) { check_kattis_style("domjudge", true); }
+// DOMjudge's compare program learns that a problem is scored from its
+// validator flags alone; its domserver refuses a score on any other.
+TEST(Domjudge, GradesEveryCaseAsPassOrFail)
+{
+    check_kattis_style("domjudge", true);
+    check_kattis_style("domjudge", true, {"case_sensitive", "space_change_sensitive"});
+}
+
+TEST(Domjudge, GradesEveryCaseWithScoresWhenFlaggedScore)
+{
+    check_kattis_style("domjudge", false, {"score"});
+    check_kattis_style("domjudge", false, {"case_sensitive", "score"});
+}
 
 // CMS runs the checker in the sandbox folder with relative paths. It copies
 // the checker alone into the sandbox, under the name checker, and calls it
@@ -362,6 +386,11 @@ void check_cms(bool named_checker)
         std::vector<std::string> args{files.input, files.reference, files.contestant};
         if (!named_checker)
             args.insert(args.begin(), "cms");
+        // A BatchAndOutput task says which kind of test this is.
+        if (c.score == 6)
+            args.push_back("batch");
+        if (c.score == 4)
+            args.push_back("outputonly");
         JudgeRun run = judge.run(args, {}, sandbox, {"PATH="});
         ASSERT_TRUE(run.exited);
         expect_files_intact(c, sandbox);
@@ -374,7 +403,14 @@ void check_cms(bool named_checker)
         EXPECT_EQ(run.status, 0) << run.err;
         const char* fraction = c.score == 10 ? "1.0\n" : c.score == 6 ? "0.6\n" : c.score == 4 ? "0.4\n" : "0.0\n";
         EXPECT_EQ(run.out, fraction);
-        EXPECT_EQ(run.err, verdict_line(c) + "\n" + c.lines);
+        // CMS reads the first line for the contestant and, of the others,
+        // only those marked for the admins.
+        std::string admin;
+        std::istringstream lines(c.lines);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                admin += "ADMIN_MESSAGE: " + line + "\n";
+        EXPECT_EQ(run.err, verdict_line(c) + "\n" + admin);
     }
 }
 
@@ -395,53 +431,101 @@ TEST(Cms, CheckerNameStillTakesAProtocolAndRefusesAShortCall)
     expect_contains(short_call.err, "usage:");
 }
 
-void check_testlib(bool result_file)
+// The points line as DMOJ finds it in standard error: a line of its own,
+// an integer of the test's 10 points.
+std::string dmoj_points(const std::string& err)
+{
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("points ", 0) == 0 && line.size() > 7 &&
+            line.find_first_not_of("0123456789", 7) == std::string::npos)
+            return line.substr(7);
+    return "";
+}
+
+enum class ResultFile { none, plain, appes };
+
+void check_testlib(ResultFile mode, const std::vector<std::string>& options = {})
 {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         Judge judge;
         Files files = lay_out(c, judge.root());
-        std::vector<std::string> args{"testlib", files.input, files.contestant, files.reference};
+        std::vector<std::string> args{"testlib"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {files.input, files.contestant, files.reference});
         fs::path result = judge.root() / "result.txt";
-        if (result_file)
+        if (mode != ResultFile::none)
             args.push_back(result.string());
+        if (mode == ResultFile::appes)
+            args.push_back("-appes");
         JudgeRun run = judge.run(args);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.out, "");
         expect_files_intact(c, judge.root());
-        std::string message = result_file ? read_file(result) : run.err;
-        if (result_file)
-            EXPECT_EQ(run.err, "");
-        else
-            EXPECT_FALSE(fs::exists(result));
+        EXPECT_EQ(fs::exists(result), mode != ResultFile::none);
+        std::string in_file = mode != ResultFile::none ? read_file(result) : "";
         if (c.score < 0) {
             EXPECT_EQ(run.status, 3);
-            EXPECT_EQ(message.rfind("FAIL ", 0), 0u) << message;
-            expect_contains(message, c.lines);
+            EXPECT_EQ(run.err.rfind("FAIL tamor-judge: judge error: ", 0), 0u) << run.err;
+            expect_contains(run.err, c.lines);
+            if (mode == ResultFile::plain) {
+                EXPECT_EQ(in_file.rfind("tamor-judge: judge error: ", 0), 0u) << in_file;
+            } else if (mode == ResultFile::appes) {
+                EXPECT_EQ(in_file.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"fail\">"
+                                        "tamor-judge: judge error: ",
+                                        0),
+                          0u)
+                    << in_file;
+            }
             continue;
         }
-        const char* head = c.score == 10  ? "ok "
-                           : c.score == 0 ? "wrong answer "
-                           : c.score == 6 ? "points 0.6 "
-                                          : "points 0.4 ";
+        std::string message = verdict_line(c) + "\n" + c.lines;
+        std::string points = std::to_string(c.score);
+        bool partial = c.score != 0 && c.score != 10;
         EXPECT_EQ(run.status, c.score == 10 ? 0 : c.score == 0 ? 1 : 7);
-        EXPECT_EQ(message, head + verdict_line(c) + "\n" + c.lines);
+        const char* head = c.score == 10 ? "ok " : "wrong answer ";
+        EXPECT_EQ(run.err, partial ? "points " + points + "\n" + message : head + message);
+        EXPECT_EQ(dmoj_points(run.err), partial ? points : "");
+        if (mode == ResultFile::plain) {
+            EXPECT_EQ(in_file, partial ? points + " " + message : message);
+        } else if (mode == ResultFile::appes) {
+            std::string xml_message = partial ? points + " " + message : message;
+            for (char& ch : xml_message)
+                if (ch == '\n')
+                    ch = '.';
+            const char* outcome = c.score == 10 ? "accepted" : c.score == 0 ? "wrong-answer" : "points";
+            std::string attributes = std::string("outcome = \"") + outcome + "\"";
+            if (partial)
+                attributes += " points = \"" + points + "\"";
+            EXPECT_EQ(in_file, "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result " + attributes + ">" +
+                                   xml_message + "</result>\n");
+        }
     }
 }
 
-TEST(Testlib, GradesEveryCaseIntoTheResultFile) { check_testlib(true); }
+TEST(Testlib, GradesEveryCaseIntoTheResultFile) { check_testlib(ResultFile::plain); }
 
-TEST(Testlib, GradesEveryCaseOntoStandardError) { check_testlib(false); }
+TEST(Testlib, GradesEveryCaseOntoStandardError) { check_testlib(ResultFile::none); }
 
-void check_ejudge(bool scoring)
+// PCMS2 and APPES-style judges ask for testlib's XML result.
+TEST(Testlib, GradesEveryCaseIntoAnXmlResult) { check_testlib(ResultFile::appes); }
+
+// testlib drops --testset and --group with their values wherever they stand.
+TEST(Testlib, IgnoresTestsetAndGroupOptions) { check_testlib(ResultFile::plain, {"--testset", "t1", "--group", "g"}); }
+
+// ejudge's exit statuses: 0 the full score only, 5 anything less, 6 a judge error.
+void check_ejudge(bool scoring, int max_score = 10)
 {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         Judge judge;
         Files files = lay_out(c, judge.root());
         std::vector<std::string> env;
-        if (scoring)
+        if (scoring) {
             env.push_back("EJUDGE_SCORING_CHECKER=1");
+            env.push_back("EJUDGE_MAX_SCORE=" + std::to_string(max_score));
+        }
         JudgeRun run = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {}, env);
         ASSERT_TRUE(run.exited);
         expect_files_intact(c, judge.root());
@@ -452,19 +536,42 @@ void check_ejudge(bool scoring)
             continue;
         }
         EXPECT_EQ(run.err, c.lines);
-        if (scoring) {
-            EXPECT_EQ(run.status, c.score > 0 ? 0 : 5);
-            EXPECT_EQ(run.out, std::to_string(c.score) + "\n");
-        } else {
-            EXPECT_EQ(run.status, c.score == 10 ? 0 : 5);
-            EXPECT_EQ(run.out, "");
-        }
+        EXPECT_EQ(run.status, c.score == 10 ? 0 : 5);
+        EXPECT_EQ(run.out, scoring ? std::to_string(c.score * max_score / 10) + "\n" : "");
     }
 }
 
 TEST(Ejudge, GradesEveryCase) { check_ejudge(false); }
 
-TEST(Ejudge, GradesEveryCaseForAScoringChecker) { check_ejudge(true); }
+TEST(Ejudge, GradesEveryCaseForAScoringChecker)
+{
+    check_ejudge(true);
+    check_ejudge(true, 100);
+    check_ejudge(true, 5);
+}
+
+// A score that is no whole number of the test's points cannot be given:
+// ejudge would take it for invalid and count the test's maximum.
+TEST(Ejudge, RefusesAScoreThatDoesNotScaleToWholePoints)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root()); // 6 of 10
+    for (const char* max : {"1", "3", "7"}) {
+        SCOPED_TRACE(max);
+        JudgeRun run = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {},
+                                 {"EJUDGE_SCORING_CHECKER=1", std::string("EJUDGE_MAX_SCORE=") + max});
+        EXPECT_EQ(run.status, 6);
+        EXPECT_EQ(run.out, "");
+        expect_contains(run.err, "is no whole number of points out of EJUDGE_MAX_SCORE=");
+    }
+    for (const char* max : {"", "x", "-1", "10.5"}) {
+        SCOPED_TRACE(max);
+        JudgeRun run = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {},
+                                 {"EJUDGE_SCORING_CHECKER=1", std::string("EJUDGE_MAX_SCORE=") + max});
+        EXPECT_EQ(run.status, 6);
+        expect_contains(run.err, "is not a whole number");
+    }
+}
 
 TEST(Ejudge, OnlyTheValueOneMakesAScoringChecker)
 {
@@ -474,6 +581,59 @@ TEST(Ejudge, OnlyTheValueOneMakesAScoringChecker)
                              {"EJUDGE_SCORING_CHECKER=0"});
     EXPECT_EQ(run.status, 5);
     EXPECT_EQ(run.out, "");
+}
+
+// A score written into the /dev/null that stands in for a closed standard
+// output would be lost while the run looks done.
+TEST(Judges, ReportAClosedStandardOutputWhereTheScoreGoesThere)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    judge.close_standard_output();
+    JudgeRun cms = judge.run({"cms", files.input, files.reference, files.contestant});
+    EXPECT_EQ(cms.status, 1);
+    expect_contains(cms.err, "standard output is closed");
+    JudgeRun ejudge = judge.run({"ejudge", files.input, files.contestant, files.reference}, {}, {},
+                                {"EJUDGE_SCORING_CHECKER=1", "EJUDGE_MAX_SCORE=10"});
+    EXPECT_EQ(ejudge.status, 6);
+    expect_contains(ejudge.err, "standard output is closed");
+}
+
+// A non-blocking standard output that is full for a moment is waited for.
+TEST(Judges, WaitForAFullNonBlockingStandardOutput)
+{
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    std::string filler(1 << 16, 'f');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = write(ends[1], filler.data(), filler.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    judge.use_standard_output(ends[1]);
+    std::string taken;
+    auto drain_later = [&](pid_t, int) {
+        usleep(200000);
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        char block[4096];
+        for (int quiet = 0; quiet < 50;) {
+            ssize_t n = read(ends[0], block, sizeof block);
+            if (n > 0) {
+                taken.append(block, static_cast<std::size_t>(n));
+                quiet = 0;
+            } else {
+                ++quiet;
+                usleep(10000);
+            }
+        }
+    };
+    JudgeRun run = judge.run({"cms", files.input, files.reference, files.contestant}, {}, {}, {}, {}, drain_later);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(taken.size(), filled + 4);
+    EXPECT_EQ(taken.substr(filled), "0.6\n");
 }
 
 // Tens of megabytes through a pipe: the verdict hangs on the last bytes,
