@@ -1,0 +1,38 @@
+# Lays out the ready judge packages: cmake -DJUDGE=... -DSOURCE=... -DOUT=... -P make_packages.cmake
+# Modes are set here, not taken from the checkout, so that every package
+# comes out the same whatever the umask of the machine that built it.
+set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+file(REMOVE_RECURSE "${OUT}")
+
+function(put file folder name)
+  file(MAKE_DIRECTORY "${OUT}/${folder}")
+  file(COPY_FILE "${file}" "${OUT}/${folder}/${name}")
+  file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${exec_mode})
+endfunction()
+
+# Kattis (problemtools): a validator folder with an executable build and a
+# run script, as problemtools takes a program that has no source.
+put("${SOURCE}/build" kattis/tamor build)
+put("${SOURCE}/run-kattis" kattis/tamor run)
+put("${JUDGE}" kattis/tamor tamor-judge)
+
+# DOMjudge: the compare executable as a zip of build, run and the binary.
+put("${SOURCE}/build" domjudge/tamor-compare build)
+put("${SOURCE}/run-domjudge" domjudge/tamor-compare run)
+put("${JUDGE}" domjudge/tamor-compare tamor-judge)
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E tar cf ../tamor-compare.zip --format=zip build run tamor-judge
+  WORKING_DIRECTORY "${OUT}/domjudge/tamor-compare"
+  COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
+
+# CMS: the binary under the name CMS gives its checker.
+put("${JUDGE}" cms checker)
+
+# testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:
+# a checker script beside the binary.
+put("${SOURCE}/checker-testlib" testlib checker)
+put("${JUDGE}" testlib tamor-judge)
+put("${SOURCE}/checker-ejudge" ejudge checker)
+put("${JUDGE}" ejudge tamor-judge)
