@@ -22,9 +22,17 @@ int handed_count;
 bool record_hand_over(const char* name, HostHandle handle, HostResult open_result)
 {
     std::size_t length = std::strlen(name);
-    if (handed_count == MOST_FILES || length > NAME_MAX_BYTES)
+    if (length > NAME_MAX_BYTES)
         return false;
-    HandedFile& file = handed[handed_count++];
+    // A name handed over again gives what it was handed last.
+    int slot = 0;
+    while (slot < handed_count && std::strcmp(handed[slot].name, name) != 0)
+        ++slot;
+    if (slot == MOST_FILES)
+        return false;
+    if (slot == handed_count)
+        ++handed_count;
+    HandedFile& file = handed[slot];
     std::memcpy(file.name, name, length + 1);
     file.handle = handle;
     file.open_result = open_result;

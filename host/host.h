@@ -59,6 +59,7 @@ HostResult host_rewind(HostHandle handle);
 // then gives handle, or fails with open_result when that is not 0 (the
 // opener's own failure), and from the first hand-over on no file is opened
 // by name at all: a name not handed over fails with 2, as a missing file.
+// A name handed over again gives what it was handed last.
 // The handle is one of this process's: a forked child inherits it as it is,
 // a Windows child would first take the inherited system handle into a slot.
 // False when the name cannot be kept (too long, or too many names).

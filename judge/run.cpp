@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +92,14 @@ bool time_limit(double* seconds, std::string* problem)
     return true;
 }
 
+std::string time_limit_problem(double limit)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limit);
+    return std::string("the grading run did not end within the time limit of ") + seconds + " s (" +
+           TIME_LIMIT_VARIABLE + ") and was killed";
+}
+
 const char* kind_text(HostFileKind kind)
 {
     switch (kind) {
@@ -165,31 +176,61 @@ bool open_contestant(const char* path, JudgeFile* file, std::string* problem)
     return false;
 }
 
-[[noreturn]] void child_setup_failed(int report_fd, std::string_view what)
+// The child's own stack: it shares the adapter's memory and must not
+// write over the stack of the adapter, which waits for it meanwhile.
+alignas(64) char child_stack[256 * 1024];
+
+// What the child is given; it runs in the adapter's memory, so plain
+// pointers to the adapter's data are good.
+struct ChildTask {
+    pid_t parent;
+    const JudgeFile* reference;
+    const JudgeFile* contestant;
+    int write_end;
+    double seconds_left;
+};
+
+// A failure before the grading run could start: its words go to the pipe
+// for the adapter to report, without allocating (the adapter's heap is
+// shared, and the adapter may be inside it).
+[[noreturn]] void child_setup_failed(int report_fd, const char* what)
 {
-    std::string text = system_problem(what) + "\r\n";
-    write_all(report_fd, text.data(), text.size());
+    const char* why = std::strerror(errno);
+    write_all(report_fd, what, std::strlen(what));
+    write_all(report_fd, ": ", 2);
+    write_all(report_fd, why, std::strlen(why));
+    write_all(report_fd, "\r\n", 2);
     _exit(CHILD_SETUP_FAILED);
 }
 
 // The child's side: the grading run keeps its state in process-wide
 // variables and ends the process itself, so it only ever runs here, on the
-// files handed over to it and nothing else.
-[[noreturn]] void run_child(pid_t parent, const JudgeFile& reference, const JudgeFile& contestant, int read_end,
-                            int write_end)
+// files handed over to it and nothing else. It runs in the adapter's memory
+// while the adapter waits for it (no copy of its pages to make or fault
+// in), with a descriptor table and signal handling of its own.
+int run_child(void* argument)
 {
-    close(read_end);
+    const ChildTask& task = *static_cast<const ChildTask*>(argument);
     // A child left running by a killed adapter would hold the judge's files
     // and its pipe: it goes with the adapter, even one that died already.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        child_setup_failed(write_end, "cannot tie the grading run to the adapter");
-    if (getppid() != parent)
+        child_setup_failed(task.write_end, "cannot tie the grading run to the adapter");
+    if (getppid() != task.parent)
         _exit(CHILD_SETUP_FAILED);
-    if (dup2(write_end, STDOUT_FILENO) < 0)
-        child_setup_failed(write_end, "cannot bind the output pipe");
-    close(write_end);
-    host_hand_over(REFERENCE_FILE_NAME, reference.handle, reference.open_result);
-    host_hand_over(CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result);
+    // The adapter only waits for the child to end: the child keeps the time
+    // limit itself, and the timer's signal ends it wherever it waits.
+    signal(SIGALRM, SIG_DFL);
+    itimerval limit{};
+    long long microseconds = static_cast<long long>(std::ceil(task.seconds_left * 1e6));
+    limit.it_value.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    limit.it_value.tv_usec = static_cast<suseconds_t>(microseconds % 1000000);
+    if (setitimer(ITIMER_REAL, &limit, nullptr) != 0)
+        child_setup_failed(task.write_end, "cannot set the time limit");
+    if (dup2(task.write_end, STDOUT_FILENO) < 0)
+        child_setup_failed(task.write_end, "cannot bind the output pipe");
+    close(task.write_end);
+    host_hand_over(REFERENCE_FILE_NAME, task.reference->handle, task.reference->open_result);
+    host_hand_over(CONTESTANT_FILE_NAME, task.contestant->handle, task.contestant->open_result);
     start_run();
     run_grading();
 }
@@ -207,40 +248,41 @@ ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& conte
                               double limit)
 {
     ChildRun run;
+    double left = deadline - seconds_now();
+    if (left <= 0) {
+        run.problem = time_limit_problem(limit);
+        return run;
+    }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         run.problem = system_problem("cannot create a pipe");
         return run;
     }
-    pid_t parent = getpid();
-    pid_t child = fork();
+    ChildTask task{getpid(), &reference, &contestant, ends[1], left};
+    // The grader writes at most a few lines, far less than a pipe holds,
+    // so the child never waits for the adapter to read. The child shares
+    // the adapter's memory, errno included, so the adapter only waits
+    // meanwhile: a call that could fail and set errno would race the
+    // child's. (Not CLONE_VFORK: a signal that dumps core would stay held
+    // until the child ended, and the adapter with it.)
+    pid_t child = clone(run_child, child_stack + sizeof child_stack, CLONE_VM | SIGCHLD, &task);
+    int clone_error = errno;
+    close(ends[1]);
     if (child < 0) {
-        run.problem = system_problem("cannot start the grading run");
         close(ends[0]);
-        close(ends[1]);
+        errno = clone_error;
+        run.problem = system_problem("cannot start the grading run");
         return run;
     }
-    if (child == 0)
-        run_child(parent, reference, contestant, ends[0], ends[1]);
-    close(ends[1]);
 
-    // Everything is read, even past what is kept: a reader that leaves early
-    // would turn the grader's last write into a failure of its own.
-    bool timed_out = false;
+    int status = 0;
+    // No handler is installed, so the wait is never interrupted: it fails
+    // only for a wrong child, and then errno is the adapter's own.
+    pid_t waited = waitpid(child, &status, 0);
+
+    // Every byte is read, past what is kept too, so that a foreign output
+    // shows as cut rather than as its first part.
     for (;;) {
-        double left = deadline - seconds_now();
-        pollfd readable{ends[0], POLLIN, 0};
-        int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            timed_out = true;
-            break;
-        }
-        if (ready < 0) {
-            run.problem = system_problem("cannot wait for the grading run's output");
-            break;
-        }
         bool keeping = run.kept < CAPTURE_SIZE;
         ssize_t got = keeping ? read(ends[0], captured + run.kept, CAPTURE_SIZE - run.kept)
                               : read(ends[0], dropped, sizeof dropped);
@@ -258,22 +300,13 @@ ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& conte
             run.cut = true;
     }
     close(ends[0]);
-    if (timed_out || !run.problem.empty())
-        kill(child, SIGKILL);
 
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (timed_out) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", limit);
-        run.problem = std::string("the grading run did not end within the time limit of ") + seconds +
-                      " s (" + TIME_LIMIT_VARIABLE + ") and was killed";
-    } else if (waited < 0 && run.problem.empty()) {
+    if (waited < 0)
         run.problem = system_problem("cannot learn how the grading run ended");
-    }
+    else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        run.problem = time_limit_problem(limit);
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == CHILD_SETUP_FAILED)
+        run.problem = "the grading run could not start: " + plain_lines(std::string_view(captured, run.kept));
     run.finished = run.problem.empty();
     run.end = RunEnd{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)};
     return run;
