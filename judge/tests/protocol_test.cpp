@@ -1,6 +1,6 @@
 // End-to-end: the built adapter, called as each judge system calls its
 // checker, over one table of test cases. Every run gets a fresh TMPDIR that
-// must be empty again afterwards: the scratch folder never outlives a run.
+// must still be empty afterwards: the adapter creates nothing of its own.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ class Judge {
 public:
     explicit Judge(fs::path base = fs::temp_directory_path()) : root_(make_temp_folder(base))
     {
-        fs::create_directory(root_ / "scratch-parent");
+        fs::create_directory(root_ / "tmpdir");
         fs::create_directory(root_ / "io");
     }
     ~Judge()
@@ -108,7 +108,7 @@ public:
     void use_standard_output(int fd) { stdout_fd_ = fd; }
     // Starts the adapter with SIGCHLD ignored, as some judges leave it.
     void ignore_child_signals() { ignore_sigchld_ = true; }
-    fs::path scratch_parent() const { return root_ / "scratch-parent"; }
+    fs::path temporary_folder() const { return root_ / "tmpdir"; }
 
     // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
     // of its own (or at tmpdir), then checks that folder is empty.
@@ -119,10 +119,13 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string_view entry(*e);
-            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("EJUDGE_SCORING_CHECKER=", 0) != 0)
+            bool ours = false;
+            for (const char* name : {"TMPDIR=", "EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT="})
+                ours = ours || entry.rfind(name, 0) == 0;
+            if (!ours)
                 env.emplace_back(entry);
         }
-        env.push_back("TMPDIR=" + tmpdir.value_or(scratch_parent().string()));
+        env.push_back("TMPDIR=" + tmpdir.value_or(temporary_folder().string()));
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -197,10 +200,10 @@ public:
         result.out = read_file(out_path);
         result.err = read_file(err_path);
         if (!tmpdir) {
-            EXPECT_TRUE(fs::is_empty(scratch_parent())) << "a scratch folder was left behind";
+            EXPECT_TRUE(fs::is_empty(temporary_folder())) << "the adapter left something in TMPDIR";
             // The next run may look for leftovers of its own only.
             std::error_code ignored;
-            for (const auto& entry : fs::directory_iterator(scratch_parent(), ignored))
+            for (const auto& entry : fs::directory_iterator(temporary_folder(), ignored))
                 fs::remove_all(entry.path(), ignored);
         }
         return result;
