@@ -982,4 +982,32 @@ TEST(Judges, CreateNothingButTheProtocolsOutputs)
     EXPECT_EQ(writes, 2);
 }
 
+// Under a judge's resource limits the adapter reports, and leaves nothing:
+// out of descriptors, and a file-size limit below what it must write
+// (which once ended it with SIGXFSZ and no word to the judge).
+TEST(Judges, ReportResourceLimitsAsJudgeErrors)
+{
+    if (system("prlimit --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "prlimit is not installed";
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    fs::path feedback = judge.root() / "feedback";
+    fs::create_directory(feedback);
+    judge.use_program("/usr/bin/prlimit");
+    JudgeRun few = judge.run({"--nofile=4", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
+                             {Input::file, files.contestant});
+    ASSERT_TRUE(few.exited);
+    EXPECT_EQ(few.status, 1);
+    expect_contains(few.err, "no free handle");
+    fs::remove_all(feedback);
+    fs::create_directory(feedback);
+    JudgeRun small = judge.run({"--fsize=8", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
+                               {Input::file, files.contestant});
+    ASSERT_TRUE(small.exited) << "ended by signal " << -small.status;
+    EXPECT_EQ(small.status, 1);
+    // Standard error is under the same limit: the message's first bytes.
+    EXPECT_EQ(small.err, "tamor-ju");
+    EXPECT_FALSE(fs::exists(feedback / "score.txt"));
+}
+
 } // namespace
