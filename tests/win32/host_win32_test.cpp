@@ -570,3 +570,46 @@ TEST(HostExit, EndsTheProcessWithTheStatus)
 }
 
 } // namespace
+
+namespace {
+
+// Last in this file: a hand-over lasts for the rest of the process, and
+// ctest starts every test in a process of its own.
+TEST_F(HostTest, HandedOverFilesAreTheOnlyOnesOpenedAndOpeningNeverWaits)
+{
+    std::string answer = make_file("answer.txt", "1 2\r\n3\r\n");
+    std::string other = make_file("other.txt", "9\r\n");
+    HostHandle handle = -1;
+    HostFileKind kind = HostFileKind::other;
+    ASSERT_EQ(host_open_at_once(answer.c_str(), &handle, &kind), 0);
+    EXPECT_EQ(kind, HostFileKind::regular);
+
+    HANDLE read_end, write_end;
+    make_pipe(&read_end, &write_end);
+    to_close_.push_back(read_end);
+    to_close_.push_back(write_end);
+    SetStdHandle(STD_INPUT_HANDLE, read_end);
+    EXPECT_EQ(host_kind_of(HOST_STDIN), HostFileKind::pipe);
+
+    ASSERT_TRUE(host_hand_over("tamor.rez", handle, 0));
+    ASSERT_TRUE(host_hand_over("tamoret.out", -1, FILE_NOT_FOUND));
+    HostHandle given = -1;
+    ASSERT_EQ(host_open_read("tamor.rez", &given), 0);
+    EXPECT_EQ(given, handle);
+    std::uint8_t block[128];
+    std::uint16_t got = 0;
+    ASSERT_EQ(host_read(given, block, sizeof block, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2\r\n3\r\n");
+    ASSERT_EQ(host_rewind(given), 0);
+    ASSERT_EQ(host_read(given, block, 3, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2");
+
+    HostHandle none = -1;
+    EXPECT_EQ(host_open_read("tamoret.out", &none), FILE_NOT_FOUND);
+    // An existing file that was not handed over is not opened either.
+    EXPECT_EQ(host_open_read(other.c_str(), &none), FILE_NOT_FOUND);
+    EXPECT_EQ(none, -1);
+    EXPECT_EQ(host_close(given), 0);
+}
+
+} // namespace
