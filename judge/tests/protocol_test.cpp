@@ -109,6 +109,13 @@ public:
     // Starts the adapter with SIGCHLD ignored, as some judges leave it.
     void ignore_child_signals() { ignore_sigchld_ = true; }
     fs::path temporary_folder() const { return root_ / "tmpdir"; }
+    // A new, empty feedback folder, as Kattis and DOMjudge give one.
+    fs::path feedback_folder() const
+    {
+        fs::path folder = root_ / "feedback";
+        fs::create_directory(folder);
+        return folder;
+    }
 
     // Runs tamor-judge in the given folder with TMPDIR pointing at a folder
     // of its own (or at tmpdir), then checks that folder is empty.
@@ -326,8 +333,7 @@ void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<
         SCOPED_TRACE(c.name);
         Judge judge;
         Files files = lay_out(c, judge.root());
-        fs::path feedback = judge.root() / "feedback";
-        fs::create_directory(feedback);
+        fs::path feedback = judge.feedback_folder();
         Input input = c.contestant != nullptr ? Input{Input::file, files.contestant} : Input{Input::closed, ""};
         std::vector<std::string> args{protocol, files.input, files.reference, feedback.string() + "/"};
         args.insert(args.end(), flags.begin(), flags.end());
@@ -646,8 +652,7 @@ TEST(Kattis, TakesTensOfMegabytesOnStandardInput)
 {
     Judge judge;
     Files files = lay_out(CASES[0], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     std::string big = "3 1 2";
     big.append(30u << 20, ' ');
     big += "\r\n7\r\n";
@@ -661,8 +666,7 @@ TEST(Kattis, ReadsStandardInputToItsEndWhateverTheVerdict)
 {
     Judge judge;
     Files files = lay_out(CASES[0], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     // The grader stops at the count check; everything after must still be taken.
     std::string big = "1 2 3 4\r\n7\r\n";
     big.append(20u << 20, 'x');
@@ -699,8 +703,7 @@ TEST(Judges, LeaveNoGradingRunBehindWhenKilled)
         SCOPED_TRACE(strsignal(stop));
         Judge judge;
         Files files = lay_out(CASES[0], judge.root());
-        fs::path feedback = judge.root() / "feedback";
-        fs::create_directory(feedback);
+        fs::path feedback = judge.feedback_folder();
         pid_t grading_run = 0;
         bool gone = false;
         auto kill_midway = [&](pid_t adapter, int feed) {
@@ -895,8 +898,7 @@ TEST(Judges, RefuseFifosDevicesAndFoldersAtOnce)
         expect_contains(run.err, call.says);
     }
     // Standard input must be a regular file or a pipe, never a device.
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     bool killed = false;
     JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::file, "/dev/zero"},
                              {}, {}, {}, kill_after(10, &killed));
@@ -911,8 +913,7 @@ TEST(Judges, KillAGradingRunPastTheTimeLimit)
 {
     Judge judge;
     Files files = lay_out(CASES[0], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     bool killed = false;
     auto hold_open = [&](pid_t adapter, int feed) {
         EXPECT_EQ(write(feed, "3 1 2", 5), 5);
@@ -954,8 +955,7 @@ TEST(Judges, CreateNothingButTheProtocolsOutputs)
         GTEST_SKIP() << "strace is not installed";
     Judge judge;
     Files files = lay_out(CASES[1], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     fs::path trace = judge.root() / "trace.txt";
     judge.use_program("/usr/bin/strace");
     JudgeRun run = judge.run({"-f", "-qq", "-o", trace.string(), "-e",
@@ -991,8 +991,7 @@ TEST(Judges, ReportResourceLimitsAsJudgeErrors)
         GTEST_SKIP() << "prlimit is not installed";
     Judge judge;
     Files files = lay_out(CASES[1], judge.root());
-    fs::path feedback = judge.root() / "feedback";
-    fs::create_directory(feedback);
+    fs::path feedback = judge.feedback_folder();
     judge.use_program("/usr/bin/prlimit");
     JudgeRun few = judge.run({"--nofile=4", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
                              {Input::file, files.contestant});
