@@ -49,6 +49,8 @@ else()
   endif()
 endif()
 
+# For scripts that check what the build chose (.ci/run).
+set(TAMOR_GRADER_LIBC ${TAMOR_GRADER_LIBC} CACHE INTERNAL "C library tamor-grader links")
 if(tamor_no_musl AND TAMOR_LIBC STREQUAL "musl")
   message(FATAL_ERROR "TAMOR_LIBC=musl, but ${tamor_no_musl}")
 endif()
