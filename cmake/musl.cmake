@@ -66,8 +66,8 @@ endif()
 
 # tamor_link_grader(TARGET LIBRARY...): links the program TARGET with the
 # libraries it is made of, on the C library chosen above. On musl their
-# sources are compiled again into TARGET with its headers, since the
-# libraries themselves are built for the tests too.
+# sources are compiled again into TARGET, with their own flags and musl's
+# headers, since the libraries themselves are built for the tests too.
 function(tamor_link_grader target)
   if(NOT TAMOR_GRADER_LIBC STREQUAL "musl")
     target_link_libraries(${target} PRIVATE ${ARGN})
@@ -82,7 +82,9 @@ function(tamor_link_grader target)
     get_target_property(source_dir ${library} SOURCE_DIR)
     list(TRANSFORM sources PREPEND ${source_dir}/)
     target_sources(${target} PRIVATE ${sources})
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_OPTIONS>)
   endforeach()
 
   # The compiler's own search list, with glibc's headers swapped for musl's:
