@@ -1,11 +1,11 @@
 # tamor-grader on musl. A static glibc program spends most of a small run
 # in glibc's start-up, before main; the same program on musl starts in a
-# fraction of that. musl comes as a C library and a specs file for gcc
-# (Debian: musl-tools), with no C++ library built for it, so the grader is
-# compiled as C++ with libstdc++'s headers in front of musl's and linked
-# with musl's libc and libgcc alone: anything that needs libstdc++'s
-# compiled library (exceptions, RTTI, locales, iostreams) fails the link
-# instead of coming in.
+# fraction of that. musl comes as a C library and the settings that make
+# gcc use it (musl-gcc's, in musl-tools on Debian), with no C++ library
+# built for it, so the grader is compiled as C++ with libstdc++'s headers
+# in front of musl's and linked with musl's libc and libgcc alone: anything
+# that needs libstdc++'s compiled library (exceptions, RTTI, locales,
+# iostreams) fails the link instead of coming in.
 #
 # Only tamor-grader is built this way; the tests, tamor-judge and the
 # libraries they share stay on the build's own C library.
@@ -30,10 +30,10 @@ elseif(TAMOR_SANITIZE)
 elseif(NOT TAMOR_STATIC)
   set(tamor_no_musl "TAMOR_STATIC is off, and a musl program is linked statically")
 elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(tamor_no_musl "musl's specs file is for g++, and the compiler is ${CMAKE_CXX_COMPILER_ID}")
+  set(tamor_no_musl "musl-gcc's settings are for g++, and the compiler is ${CMAKE_CXX_COMPILER_ID}")
 else()
-  # The specs file that musl-gcc uses: it names musl's headers and start
-  # files as this installation has them.
+  # The settings file of musl-gcc: it names musl's headers and start files
+  # as this installation has them.
   find_file(TAMOR_MUSL_SPECS musl-gcc.specs
     PATHS /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl /usr/lib/musl/lib /usr/local/musl/lib
     NO_DEFAULT_PATH)
@@ -103,8 +103,8 @@ function(tamor_link_grader target)
   # What libstdc++'s glibc-made headers ask of the C library and musl lacks.
   target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-libstdcxx.h")
 
-  # musl's start files and libc through its specs, and no default library:
-  # g++ would add libstdc++ and glibc's libm.
+  # musl's start files and libc through musl-gcc's settings, and no
+  # default library: g++ would add libstdc++ and glibc's libm.
   target_link_options(${target} PRIVATE -specs=${TAMOR_MUSL_SPECS} -static -nodefaultlibs)
   target_link_libraries(${target} PRIVATE c gcc)
 endfunction()
