@@ -268,11 +268,30 @@ bool strace_usable(std::string* why)
 
 enum class Target { reference, contestant, standard_output };
 
+// What the grader asks of the C library, each a set of the system calls a C
+// library may make for it: glibc opens with openat and musl with open, and
+// a library may read or write with readv or writev. strace counts the calls
+// of each system call apart, and the grader makes one of each set, so the
+// N-th call of the set is the grader's N-th. A "?" lets strace pass over a
+// system call that this architecture does not have.
+enum class Call { open, read, close, write };
+
+const char* system_calls(Call call)
+{
+    switch (call) {
+    case Call::open: return "?open,openat";
+    case Call::read: return "read,?readv";
+    case Call::close: return "close";
+    case Call::write: return "write,?writev";
+    }
+    return "";
+}
+
 struct FaultCase {
     const char* name;
     Entry reference;
     Entry contestant;
-    const char* call; // read, openat, close or write
+    Call call;
     Target target;
     const char* action; // error=ERRNO, or signal=SIGINT for the break key
     int nth;
@@ -299,94 +318,94 @@ const std::string ANSWER_SPLIT_BY_BLOCK = "1 2 3\r\n" + blanks(120) + "66\r\n";
 
 const std::vector<FaultCase> FAULT_CASES = {
     // Reference reads: each step that reads it, a fatal end at that step.
-    {"reference_read_emptiness_test", file(REF_123_6), file(CONT_321_6), "read", Target::reference, "error=EIO", 1,
+    {"reference_read_emptiness_test", file(REF_123_6), file(CONT_321_6), Call::read, Target::reference, "error=EIO", 1,
      FULL_SCORE, report("161", "0040"), 161},
-    {"reference_read_line_end_in_pair_loop", file(TOKEN_ENDS_BLOCK), file(CONT_321_6), "read", Target::reference,
+    {"reference_read_line_end_in_pair_loop", file(TOKEN_ENDS_BLOCK), file(CONT_321_6), Call::read, Target::reference,
      "error=EIO", 2, FULL_SCORE, report("161", "0051"), 161},
-    {"reference_read_value_in_pair_loop", file(TOKEN_SPLIT_BY_BLOCK), file(CONT_321_6), "read", Target::reference,
+    {"reference_read_value_in_pair_loop", file(TOKEN_SPLIT_BY_BLOCK), file(CONT_321_6), Call::read, Target::reference,
      "error=EIO", 2, FULL_SCORE, report("161", "0054"), 161},
     // Only "1": the end of data is asked again by each later search, so the
     // fourth read is the count check's.
-    {"reference_read_count_check", file("1"), file("1\r\n0\r\n"), "read", Target::reference, "error=EIO", 4, FULL_SCORE,
+    {"reference_read_count_check", file("1"), file("1\r\n0\r\n"), Call::read, Target::reference, "error=EIO", 4, FULL_SCORE,
      report("161", "0061"), 161},
-    {"reference_read_part_b", file(ANSWER_IN_SECOND_BLOCK), file(CONT_321_6), "read", Target::reference, "error=EIO", 2,
+    {"reference_read_part_b", file(ANSWER_IN_SECOND_BLOCK), file(CONT_321_6), Call::read, Target::reference, "error=EIO", 2,
      FULL_SCORE, PART_A_RIGHT + report("161", "0100"), 161},
-    {"reference_read_part_b_inside_token", file(ANSWER_SPLIT_BY_BLOCK), file("3 2 1\r\n66\r\n"), "read",
+    {"reference_read_part_b_inside_token", file(ANSWER_SPLIT_BY_BLOCK), file("3 2 1\r\n66\r\n"), Call::read,
      Target::reference, "error=EIO", 2, FULL_SCORE, PART_A_RIGHT + report("161", "0100"), 161},
-    {"reference_read_device_not_ready", file(REF_123_6), file(CONT_321_6), "read", Target::reference, "error=ENXIO", 1,
+    {"reference_read_device_not_ready", file(REF_123_6), file(CONT_321_6), Call::read, Target::reference, "error=ENXIO", 1,
      FULL_SCORE, report("152", "0040"), 152},
-    {"reference_read_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), "read", Target::reference, "error=EINTR",
+    {"reference_read_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), Call::read, Target::reference, "error=EINTR",
      1, FULL_SCORE, FULL_SCORE, 0},
     // Contestant reads: the checked searches end the run, the two value
     // reads give their verdicts.
-    {"contestant_read_line_end_in_pair_loop", file(REF_123_6), file(CONT_321_6), "read", Target::contestant, "error=EIO", 1,
+    {"contestant_read_line_end_in_pair_loop", file(REF_123_6), file(CONT_321_6), Call::read, Target::contestant, "error=EIO", 1,
      FULL_SCORE, report("161", "0052"), 161},
-    {"contestant_read_value_in_pair_loop", file(REF_123_6), file(TOKEN_SPLIT_BY_BLOCK), "read", Target::contestant,
+    {"contestant_read_value_in_pair_loop", file(REF_123_6), file(TOKEN_SPLIT_BY_BLOCK), Call::read, Target::contestant,
      "error=EIO", 2, FULL_SCORE, BAD_VALUE, 0},
     // "1 2 3" with no line end: the third read is the count check's.
-    {"contestant_read_count_check", file(REF_123_6), file("1 2 3"), "read", Target::contestant, "error=EIO", 3,
+    {"contestant_read_count_check", file(REF_123_6), file("1 2 3"), Call::read, Target::contestant, "error=EIO", 3,
      PART_A_RIGHT + NO_PART_B_6, report("161", "0062"), 161},
-    {"contestant_read_part_b_search", file(REF_123_6), file(ANSWER_IN_SECOND_BLOCK), "read", Target::contestant,
+    {"contestant_read_part_b_search", file(REF_123_6), file(ANSWER_IN_SECOND_BLOCK), Call::read, Target::contestant,
      "error=EIO", 2, FULL_SCORE, PART_A_RIGHT + report("161", "0090"), 161},
-    {"contestant_read_part_b_value", file("1 2 3\r\n66\r\n"), file(ANSWER_SPLIT_BY_BLOCK), "read", Target::contestant,
+    {"contestant_read_part_b_value", file("1 2 3\r\n66\r\n"), file(ANSWER_SPLIT_BY_BLOCK), Call::read, Target::contestant,
      "error=EIO", 2, FULL_SCORE, PART_A_RIGHT + BAD_PART_B_6, 0},
-    {"contestant_read_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), "read", Target::contestant, "error=EINTR",
+    {"contestant_read_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), Call::read, Target::contestant, "error=EINTR",
      1, FULL_SCORE, FULL_SCORE, 0},
     // Closing the contestant's file: the empty line comes after the close.
-    {"contestant_close", file(REF_123_6), file(CONT_321_6), "close", Target::contestant, "error=EIO", 1, FULL_SCORE,
+    {"contestant_close", file(REF_123_6), file(CONT_321_6), Call::close, Target::contestant, "error=EIO", 1, FULL_SCORE,
      PART_A_RIGHT + report("162", "0130"), 162},
     // Opening: the reference's failure is fatal with nothing before it, each
     // errno with its code; the contestant's is a verdict.
-    {"reference_open_io_error", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=EIO", 1, FULL_SCORE,
+    {"reference_open_io_error", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=EIO", 1, FULL_SCORE,
      report("162", "0020"), 162},
-    {"reference_open_not_found", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=ENOENT", 1,
+    {"reference_open_not_found", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=ENOENT", 1,
      FULL_SCORE, report("002", "0020"), 2},
-    {"reference_open_path_not_found", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=ENOTDIR", 1,
+    {"reference_open_path_not_found", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=ENOTDIR", 1,
      FULL_SCORE, report("003", "0020"), 3},
-    {"reference_open_no_free_handle", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=EMFILE", 1,
+    {"reference_open_no_free_handle", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=EMFILE", 1,
      FULL_SCORE, report("004", "0020"), 4},
-    {"reference_open_access_denied", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=EACCES", 1,
+    {"reference_open_access_denied", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=EACCES", 1,
      FULL_SCORE, report("005", "0020"), 5},
-    {"reference_open_device_not_ready", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=ENODEV", 1,
+    {"reference_open_device_not_ready", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=ENODEV", 1,
      FULL_SCORE, report("152", "0020"), 152},
-    {"reference_open_unlisted_error", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=EROFS", 1,
+    {"reference_open_unlisted_error", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=EROFS", 1,
      FULL_SCORE, report("162", "0020"), 162},
-    {"reference_open_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "error=EINTR",
+    {"reference_open_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "error=EINTR",
      1, FULL_SCORE, FULL_SCORE, 0},
-    {"contestant_open_io_error", file(REF_123_6), file(CONT_321_6), "openat", Target::contestant, "error=EIO", 1,
+    {"contestant_open_io_error", file(REF_123_6), file(CONT_321_6), Call::open, Target::contestant, "error=EIO", 1,
      FULL_SCORE, NO_FILE, 0},
-    {"contestant_open_access_denied", file(REF_123_6), file(CONT_321_6), "openat", Target::contestant, "error=EACCES", 1,
+    {"contestant_open_access_denied", file(REF_123_6), file(CONT_321_6), Call::open, Target::contestant, "error=EACCES", 1,
      FULL_SCORE, NO_FILE, 0},
     // Writes to a standard output that is a regular file: the output leaves
     // in one write at the end, so the first write carries all of it.
-    {"output_write_io_error_after_verdict", file(REF_123_6), file(CONT_321_6), "write", Target::standard_output, "error=EIO",
+    {"output_write_io_error_after_verdict", file(REF_123_6), file(CONT_321_6), Call::write, Target::standard_output, "error=EIO",
      1, FULL_SCORE, "", 160, StdoutKind::file},
-    {"output_write_disk_full_after_verdict", file(REF_123_6), file(CONT_321_6), "write", Target::standard_output,
+    {"output_write_disk_full_after_verdict", file(REF_123_6), file(CONT_321_6), Call::write, Target::standard_output,
      "error=ENOSPC", 1, FULL_SCORE, "", 101, StdoutKind::file},
     // The lost part (a) line changes neither the report nor the status.
-    {"output_write_io_error_before_report", file("1 2 3\r\nsix\r\n"), file(CONT_321_6), "write",
+    {"output_write_io_error_before_report", file("1 2 3\r\nsix\r\n"), file(CONT_321_6), Call::write,
      Target::standard_output, "error=EIO", 1, PART_A_RIGHT + report("106", "0100"), report("106", "0100"), 106,
      StdoutKind::file},
     // The report goes out byte by byte: a failed byte is skipped, the rest follow.
-    {"output_write_fails_first_report_byte", missing(), file(CONT_321_6), "write", Target::standard_output, "error=EIO", 1,
+    {"output_write_fails_first_report_byte", missing(), file(CONT_321_6), Call::write, Target::standard_output, "error=EIO", 1,
      report("002", "0020"), report("002", "0020").substr(1), 2, StdoutKind::file},
-    {"output_write_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), "write", Target::standard_output,
+    {"output_write_interrupted_is_retried", file(REF_123_6), file(CONT_321_6), Call::write, Target::standard_output,
      "error=EINTR", 1, FULL_SCORE, FULL_SCORE, 0, StdoutKind::file},
     // The break key, sent as the call is made. Opening and reading wait on
     // it: the break ends the run there. Closing does not: the next call acts
     // on it, here the ending's flush, which still writes what is held.
-    {"break_at_reference_open", file(REF_123_6), file(CONT_321_6), "openat", Target::reference, "signal=SIGINT", 1,
+    {"break_at_reference_open", file(REF_123_6), file(CONT_321_6), Call::open, Target::reference, "signal=SIGINT", 1,
      FULL_SCORE, "", 255},
-    {"break_at_reference_read", file(REF_123_6), file(CONT_321_6), "read", Target::reference, "signal=SIGINT", 1,
+    {"break_at_reference_read", file(REF_123_6), file(CONT_321_6), Call::read, Target::reference, "signal=SIGINT", 1,
      FULL_SCORE, "", 255},
-    {"break_at_part_b_read_writes_held_line", file(REF_123_6), file(ANSWER_IN_SECOND_BLOCK), "read",
+    {"break_at_part_b_read_writes_held_line", file(REF_123_6), file(ANSWER_IN_SECOND_BLOCK), Call::read,
      Target::contestant, "signal=SIGINT", 2, FULL_SCORE, PART_A_RIGHT, 255},
-    {"break_at_contestant_close_writes_all_held", file(REF_123_6), file(CONT_321_6), "close", Target::contestant,
+    {"break_at_contestant_close_writes_all_held", file(REF_123_6), file(CONT_321_6), Call::close, Target::contestant,
      "signal=SIGINT", 1, FULL_SCORE, FULL_SCORE, 255},
     // During the ending's own flush: written once, and a fatal end loses its report.
-    {"break_at_verdict_flush", file(REF_123_6), file(CONT_321_6), "write", Target::standard_output, "signal=SIGINT",
+    {"break_at_verdict_flush", file(REF_123_6), file(CONT_321_6), Call::write, Target::standard_output, "signal=SIGINT",
      1, FULL_SCORE, FULL_SCORE, 255, StdoutKind::file},
-    {"break_at_fatal_ending_flush", file("1 2 3\r\nsix\r\n"), file(CONT_321_6), "write", Target::standard_output,
+    {"break_at_fatal_ending_flush", file("1 2 3\r\nsix\r\n"), file(CONT_321_6), Call::write, Target::standard_output,
      "signal=SIGINT", 1, PART_A_RIGHT + report("106", "0100"), PART_A_RIGHT, 255, StdoutKind::file},
 };
 
@@ -422,15 +441,16 @@ TEST_P(StraceFaults, FailingCallGivesItsEnd)
     int clean_status = report_at == std::string::npos ? 0 : std::stoi(c.clean_out.substr(report_at + 14, 3));
     ASSERT_TRUE(ended_with(run_grader(dir, options), c.clean_out, clean_status)) << "clean run";
 
-    // A file is matched by its name as given (openat) and by the descriptor's
-    // resolved path (read, close, write).
+    // A file is matched by its name as given (opening) and by the
+    // descriptor's resolved path (reading, closing, writing).
     std::string path = c.target == Target::reference    ? dir.path_of("tamor.rez")
                        : c.target == Target::contestant ? dir.path_of("tamoret.out")
                                                         : dir.stdout_path();
     std::string name = c.target == Target::reference ? "tamor.rez" : c.target == Target::contestant ? "tamoret.out" : path;
-    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.call, "-e",
-                       std::string("inject=") + c.call + ":" + c.action + ":when=" + std::to_string(c.nth),
-                       "-P", std::string(c.call) == "openat" ? name : path, "--"};
+    std::string calls = system_calls(c.call);
+    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                       "inject=" + calls + ":" + c.action + ":when=" + std::to_string(c.nth),
+                       "-P", c.call == Call::open ? name : path, "--"};
     EXPECT_TRUE(ended_with(run_grader(dir, options), c.out, c.status));
 }
 
@@ -475,19 +495,32 @@ TEST_P(OutputWrites, LeaveInTheExpectedBlocks)
     put_case(dir, c.reference, c.contestant);
     RunOptions options;
     options.out = c.out;
-    options.wrapper = {"strace", "-f", "-qq", "-o", dir.trace_path(), "-e", "trace=write", "--"};
+    options.wrapper = {"strace", "-f", "-qq", "-o", dir.trace_path(), "-e", std::string("trace=") + system_calls(Call::write),
+                       "--"};
     RunResult run = run_grader(dir, options);
     ASSERT_TRUE(run.finished && run.exited) << run.argv;
 
+    // One write's size is its count; a writev's (which a C library may make
+    // for a write) the sum of its pieces' lengths.
     static const std::regex WRITE_TO_STDOUT(R"(write\(1, .*, (\d+)\) += (-?\d+))");
+    static const std::regex WRITEV_TO_STDOUT(R"(writev\(1, (.*)\) += (-?\d+))");
+    static const std::regex PIECE_LENGTH(R"(iov_len=(\d+))");
     std::vector<int> sizes;
     std::istringstream trace(read_file(dir.trace_path()));
     for (std::string line; std::getline(trace, line);) {
         std::smatch match;
+        int size = 0;
         if (std::regex_search(line, match, WRITE_TO_STDOUT)) {
-            sizes.push_back(std::stoi(match[1]));
-            EXPECT_EQ(match[1], match[2]) << "a write that did not take every byte: " << line;
+            size = std::stoi(match[1]);
+        } else if (std::regex_search(line, match, WRITEV_TO_STDOUT)) {
+            std::string pieces = match[1];
+            for (std::sregex_iterator piece(pieces.begin(), pieces.end(), PIECE_LENGTH), end; piece != end; ++piece)
+                size += std::stoi((*piece)[1]);
+        } else {
+            continue;
         }
+        sizes.push_back(size);
+        EXPECT_EQ(std::to_string(size), match[2].str()) << "a write that did not take every byte: " << line;
     }
     EXPECT_EQ(sizes, c.sizes);
 }
