@@ -98,9 +98,12 @@ for c in small full100; do
 done
 dd128="dd if=tamoret.out of=/dev/null bs=128 status=none"
 time_case bigblank bigblank 10 "floor musl" "$bin/floor-musl" "dd bs=128" "$dd128" tamor-grader "$grader"
-# tamor-judge's whole run (scratch folder, grading, verdict) against both floors.
+# tamor-judge's whole run (the answer file's check, the grading, the
+# verdict) against both floors and against tamor-grader built as it is, on
+# glibc, run directly on the same files; and on 50 MiB of contestant output.
 time_case small judge 300 "floor musl" "$bin/floor-musl" floor "$bin/floor" tamor-grader "$grader" \
-    tamor-judge "$judge ${judge_args[*]}"
+    "tamor-grader glibc" "$grader_glibc" tamor-judge "$judge ${judge_args[*]}"
+time_case bigblank judge-bigblank 10 "tamor-grader glibc" "$grader_glibc" tamor-judge "$judge ${judge_args[*]}"
 # small against longtail in one run: the same command in one folder, whose
 # contestant's file is switched (untimed) before each run.
 mkdir -p "$cases/versus"
@@ -134,6 +137,12 @@ calls_floor_musl=$(syscalls "$cases/small" floor-musl "$bin/floor-musl")
 calls_longtail=$(syscalls "$cases/longtail" longtail "$grader")
 calls_bigblank=$(syscalls "$cases/bigblank" bigblank "$grader")
 calls_judge=$(syscalls "$cases/small" judge "$judge" "${judge_args[@]}")
+# What tamor-judge writes besides its standard streams on 50 MiB: nothing.
+judge_writes=$(cd "$cases/bigblank" && strace -f -qq -e trace=openat,open,creat,mkdir,link,rename,write -o /dev/stdout \
+    "$judge" "${judge_args[@]}" 2>/dev/null >/dev/null |
+    awk '/O_CREAT|O_WRONLY|O_RDWR|creat\(|mkdir\(|link\(|rename\(/ { files++ }
+         /write\([3-9],|write\([1-9][0-9]+,/ { bytes += $NF }
+         END { printf "%d files opened for writing, %d bytes written", files, bytes }')
 beyond_floor_musl=$(beyond small floor-musl)
 # The grader's own calls beyond the floor's: the SIGPIPE setting, the SIGINT
 # handler's query, setting and withdrawal (musl unblocks its own signals once
@@ -169,9 +178,10 @@ against_abba() {
 
 echo
 printf '%-9s %-23s %10s %9s %18s %9s %9s %7s %7s\n' case program "median ms" "min ms" "mean ± sd ms" "user ms" "sys ms" "x(med)" "x(min)"
-for csv in small full100 bigblank longtail judge; do
+for csv in small full100 bigblank longtail judge judge-bigblank; do
     case $csv in
     small | full100 | bigblank | judge) base="floor musl" ;;
+    judge-bigblank) base="tamor-grader glibc" ;;
     longtail) base="tamor-grader small" ;;
     esac
     for name in $(awk -F, 'NR > 1 { gsub(/ /, "_", $1); print $1 }' "$results/$csv.csv"); do
@@ -187,6 +197,7 @@ echo " the summary takes each program's two lines together)"
 echo
 echo "system calls of one run (strace -c): tamor-grader small $calls_small, longtail $calls_longtail, bigblank $calls_bigblank;" \
     "tamor-grader glibc small $calls_small_glibc; floor musl small $calls_floor_musl, floor small $calls_floor; tamor-judge small $calls_judge"
+echo "tamor-judge on bigblank: $judge_writes outside its standard streams"
 echo "tamor-grader small beyond the musl floor: $beyond_floor_musl"
 echo "peak RSS (/usr/bin/time -v): tamor-grader small ${rss_small} kB, bigblank ${rss_bigblank} kB; tamor-grader glibc small ${rss_small_glibc} kB;" \
     "floor musl ${rss_floor_musl} kB, floor ${rss_floor} kB; iostream checker ${rss_iostream} kB"
@@ -206,6 +217,8 @@ tail_small=$(against_abba longtail "tamor-grader longtail" "tamor-grader small" 
 tail_calls=$([ "$calls_longtail" = "$calls_small" ] && echo ok || echo MISSED)
 own_only=$([ "$beyond_floor_musl" = "$own_calls" ] && echo ok || echo "MISSED: the grader's own are $own_calls")
 judge_musl=$(against_abba judge tamor-judge "floor musl" 4)
+judge_small=$(against_abba judge tamor-judge "tamor-grader glibc" 4)
+judge_big=$(against_abba judge-bigblank tamor-judge "tamor-grader glibc" 4)
 echo
 echo "summary: small ${small_musl}x floor musl [$(against_abba small tamor-grader "floor musl" 7)x] (<= 1.10: $(verdict "$small_musl" 1.10))," \
     "${small_floor}x floor [$(against_abba small tamor-grader floor 7)x] (<= 1.30: $(verdict "$small_floor" 1.30))," \
@@ -217,4 +230,6 @@ echo "summary: small ${small_musl}x floor musl [$(against_abba small tamor-grade
     "longtail $calls_longtail vs $calls_small system calls (equal: $tail_calls)," \
     "${tail_small}x the time of small [$(against_abba longtail "tamor-grader longtail" "tamor-grader small" 7)x] (within noise, <= 1.10: $(verdict "$tail_small" 1.10));" \
     "tamor-judge (on glibc) ${judge_musl}x floor musl [$(against_abba judge tamor-judge "floor musl" 7)x]," \
-    "$(against_abba judge tamor-judge floor 4)x floor"
+    "$(against_abba judge tamor-judge floor 4)x floor," \
+    "${judge_small}x tamor-grader glibc (<= 1.30: $(verdict "$judge_small" 1.30))," \
+    "bigblank ${judge_big}x tamor-grader glibc (<= 1.10: $(verdict "$judge_big" 1.10)), $judge_writes outside its standard streams"
