@@ -34,6 +34,8 @@ commit=$(git rev-parse HEAD)
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export TZ=UTC LC_ALL=C
+# cpack gives the members of the .deb the modes the umask leaves.
+umask 022
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamor-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
