@@ -80,7 +80,7 @@ cat "$scratch/dist1/SHA256SUMS"
 
 deb=$(echo "$scratch"/dist1/tamor-grader_"$version"_*.deb)
 [ -f "$deb" ] || fail "no .deb of version $version"
-lintian --fail-on error --display-level '>=info' --show-overrides "$deb" || fail "lintian found errors"
+lintian --fail-on error --display-level '>=info' "$deb" || fail "lintian found errors"
 echo "lintian: no errors"
 
 # The .deb into a scratch root: installed, the example graded by the
