@@ -30,6 +30,8 @@ fi
 export WINEPREFIX="${WINEPREFIX:-$PWD/build-win/wine}"
 export WINESERVER=/usr/lib/wine/wineserver64
 mkdir -p "$WINEPREFIX"
+# A server that an earlier run left in this prefix may be shutting down.
+if "$WINESERVER" -k 2>/dev/null; then "$WINESERVER" -w; fi
 "$WINESERVER" -p
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 
