@@ -14,7 +14,9 @@ else()
                   OUTPUT_VARIABLE TAMOR_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE git_status ERROR_QUIET)
   if(NOT git_status EQUAL 0)
-    set(TAMOR_SOURCE_DATE_EPOCH "")
+    # No git: a source archive made by git archive dates every file with
+    # the commit's time.
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt TAMOR_SOURCE_DATE_EPOCH "%s" UTC)
   endif()
 endif()
 # Dates made while configuring (string(TIMESTAMP)) are the commit's too.
