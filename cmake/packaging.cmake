@@ -1,7 +1,9 @@
 # cpack in the build folder: tamor-grader_VERSION_ARCH.deb and
 # tamor-grader-VERSION-linux-ARCH.tar.gz from the Linux build,
-# tamor-grader-VERSION-windows-x86_64.zip from the Windows build. Every
-# package is rebuilt byte for byte from the same commit (cpack-staging.cmake).
+# tamor-grader-VERSION-windows-x86_64.zip from the Windows build. The same
+# commit gives the same package bytes: cpack-staging.cmake fixes the staged
+# files' dates, modes and stripping, cpack-repack.cmake the archives' order
+# and owners.
 
 # The Debian changelog's newest entry names the version being packaged.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
