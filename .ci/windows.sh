@@ -23,6 +23,18 @@ if [ ${#need[@]} -gt 0 ]; then
   echo "installed in $((SECONDS - start)) s"
 fi
 
+# One Wine server for the whole step, in a prefix of this build's own: a
+# server started per run costs seconds each time, and a run that starts
+# while the previous one's server shuts down fails at random. It is ended
+# however the step ends.
+export WINEPREFIX="${WINEPREFIX:-$PWD/build-win/wine}"
+export WINESERVER=/usr/lib/wine/wineserver64
+mkdir -p "$WINEPREFIX"
+# A server that an earlier run left in this prefix may be shutting down.
+if "$WINESERVER" -k 2>/dev/null; then "$WINESERVER" -w; fi
+"$WINESERVER" -p
+trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+
 # The first start of Wine creates its prefix; done here so that no test's
 # time limit pays for it.
 start=$SECONDS

@@ -11,6 +11,7 @@
 
 #include "judge/outcome.h"
 #include "judge/run.h"
+#include "version.h"
 
 namespace {
 
@@ -313,6 +314,18 @@ const Protocol* find_protocol(const char* name)
 int main(int argc, char** argv)
 {
     start_judge_process();
+    // GNU-style queries, before any protocol: the answer on standard output,
+    // status 0, or 1 when it could not be written.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return write_to_stdout("tamor-judge (tamor-grader) " TAMOR_VERSION "\n") ? 0 : 1;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return write_to_stdout(std::string(USAGE) +
+                               "  tamor-judge --help | --version\n\n"
+                               "Grades a contestant's output against the judge's answer file with the\n"
+                               "grading of tamor-grader, in the judge system's checker protocol.\n"
+                               "See tamor-judge(1).\n")
+                   ? 0
+                   : 1;
     char** args = argv + 1;
     int count = argc - 1;
     const Protocol* protocol = count > 0 ? find_protocol(args[0]) : nullptr;
