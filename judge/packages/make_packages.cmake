@@ -1,4 +1,5 @@
-# Lays out the ready judge packages: cmake -DJUDGE=... -DSOURCE=... -DOUT=... -P make_packages.cmake
+# Lays out the ready judge packages:
+#   cmake -DJUDGE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
 # Modes are set here, not taken from the checkout, so that every package
 # comes out the same whatever the umask of the machine that built it.
 set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -21,10 +22,18 @@ put("${JUDGE}" kattis/tamor tamor-judge)
 put("${SOURCE}/build" domjudge/tamor-compare build)
 put("${SOURCE}/run-domjudge" domjudge/tamor-compare run)
 put("${JUDGE}" domjudge/tamor-compare tamor-judge)
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E tar cf ../tamor-compare.zip --format=zip build run tamor-judge
-  WORKING_DIRECTORY "${OUT}/domjudge/tamor-compare"
-  COMMAND_ERROR_IS_FATAL ANY)
+set(members build run tamor-judge)
+if(ZIP AND EPOCH)
+  # The commit's time on every member, no extra fields (owners, access
+  # times), the members in a fixed order: the same bytes on every build.
+  execute_process(COMMAND touch -h -d "@${EPOCH}" ${members} WORKING_DIRECTORY "${OUT}/domjudge/tamor-compare"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -q -D ../tamor-compare.zip ${members}
+                  WORKING_DIRECTORY "${OUT}/domjudge/tamor-compare" COMMAND_ERROR_IS_FATAL ANY)
+else()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf ../tamor-compare.zip --format=zip ${members}
+                  WORKING_DIRECTORY "${OUT}/domjudge/tamor-compare" COMMAND_ERROR_IS_FATAL ANY)
+endif()
 file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
