@@ -121,7 +121,8 @@ bool scan_agrees(const ScanRecord& scan, const std::string& bytes)
 void check_records(const TextFile& file, const std::string& bytes, const char* which)
 {
     std::uint64_t end = file.buffer_offset + file.buffer_end;
-    require(end <= bytes.size() && bytes.compare(file.buffer_offset, file.buffer_end,
+    require(end <= bytes.size(), which);
+    require(bytes.compare(file.buffer_offset, file.buffer_end,
                                                  reinterpret_cast<const char*>(file.buffer), file.buffer_end) == 0,
             which);
     require(scan_agrees(file.line_seek, bytes) && scan_agrees(file.file_seek, bytes) &&
@@ -129,7 +130,8 @@ void check_records(const TextFile& file, const std::string& bytes, const char* w
             which);
     const ScanRecord& scan = file.token_scan;
     std::size_t length = file.token_length;
-    require(length <= TOKEN_MAX && (scan.end != ScanEnd::token_full || length == TOKEN_MAX), which);
+    require(length <= TOKEN_MAX && length <= scan.stop && (scan.end != ScanEnd::token_full || length == TOKEN_MAX),
+            which);
     require(length == 0 || bytes.compare(scan.stop - length, length, reinterpret_cast<const char*>(file.token),
                                          length) == 0,
             which);
