@@ -483,7 +483,8 @@ std::string part_b_notes(const Sides& sides)
         const TextFile& f = side->file;
         const ScanRecord& scan = f.token_scan;
         if (f.token_length == 0) {
-            text += capitalised(side->name) + " holds nothing after its first line, so its part (b) answer counts as 0.\n";
+            text += capitalised(side->name) +
+                    " holds nothing after its first line, so its part (b) answer counts as 0.\n";
             continue;
         }
         TokenPlace place{scan.stop - f.token_length, f.token_length};
@@ -712,6 +713,10 @@ std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& fac
     }
     if (account.end == RunEndKind::interrupted)
         return "Grading the answer file against itself was interrupted by the break key.\n";
+    // A verdict that did not go out says nothing against the file when it was the full score.
+    if (account.verdict == VerdictKind::part_b_right && account.score == POINTS_PART_A + POINTS_PART_B)
+        return "Grading the answer file against itself gave no verdict: writing its output failed with " +
+               code_text(account.code) + ".\n";
     switch (account.verdict) {
     case VerdictKind::no_file:
         return "The answer file could not be opened a second time, as an output: " +

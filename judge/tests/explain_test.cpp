@@ -312,6 +312,20 @@ TEST(AnswerCheck, SaysWhatIsWrongWithTheAnswerFile)
     }
 }
 
+// A usable file whose verdict was lost is not blamed; a broken one still is.
+TEST(AnswerCheck, AVerdictLostInItsWrite)
+{
+    const fake_host::Fault lost{fake_host::Call::write, 1, 101};
+    GradedRun usable = grade(REFERENCE, REFERENCE, {lost});
+    EXPECT_EQ(explain_answer_check(usable.snapshot, usable.facts),
+              "Grading the answer file against itself gave no verdict: writing its output failed with code 101 "
+              "(disk full: a write stored fewer bytes than asked).\n");
+    GradedRun broken = grade("1 2 3", "1 2 3", {lost});
+    EXPECT_EQ(explain_answer_check(broken.snapshot, broken.facts),
+              "Line 1 ends at the end of the file, at offset 5: it holds no CR, so the whole file is one line, read "
+              "as 3 values (1 2 3), and there is no part (b) answer.\n");
+}
+
 TEST(AnswerCheck, MoreValuesThanTheGraderKeeps)
 {
     std::string line;
