@@ -89,7 +89,8 @@ const ExplainCase CASES[] = {
      "(\"1 \" | \"2147483648\").\n"
      "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
     {"lone sign", REFERENCE, "1 - 3\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::bad_value,
-     "Value 2 of the output's first line is not an integer: \"-\" at line 1, offset 2 (\"1 \" | \"- 3\\r\\n6\\r\\n\").\n"
+     "Value 2 of the output's first line is not an integer: \"-\" at line 1, offset 2 "
+     "(\"1 \" | \"- 3\\r\\n6\\r\\n\").\n"
      "Why: it is a sign with no digits after it.\n"},
     {"hexadecimal beyond 32 bits", REFERENCE, "1 $100000000 3\r\n6\r\n", {}, RunEndKind::verdict,
      VerdictKind::bad_value,
@@ -121,12 +122,14 @@ const ExplainCase CASES[] = {
      VerdictKind::count_differs,
      "The output's first line holds 2 values (3 2) and ends at a 0x1A at line 1, offset 3 "
      "(\"3 2\" | \"\\x1a1\\r\\n6\\r\\n\"), which ends the file's data: the 6 bytes after it are never read.\n"
-     "The answer file's first line holds more: its 3rd value is at line 1, offset 4 (\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
+     "The answer file's first line holds more: its 3rd value is at line 1, offset 4 "
+     "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
     {"0x1A inside the first line of a pipe", REFERENCE, BYTES("3 2\x1A" "1\r\n6\r\n"), {.sizes_known = false},
      RunEndKind::verdict, VerdictKind::count_differs,
      "The output's first line holds 2 values (3 2) and ends at a 0x1A at line 1, offset 3 "
      "(\"3 2\" | \"\\x1a1\\r\\n6\\r\\n\"), which ends the file's data: nothing after it is read.\n"
-     "The answer file's first line holds more: its 3rd value is at line 1, offset 4 (\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
+     "The answer file's first line holds more: its 3rd value is at line 1, offset 4 "
+     "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
     {"empty output", REFERENCE, "", {}, RunEndKind::verdict, VerdictKind::count_differs,
      "The output's first line holds no value: the output is empty.\n"
      "The answer file's first line holds values, from line 1, offset 0 (\"\" | \"1 2 3\\r\\n6\\r\\n\").\n"},
