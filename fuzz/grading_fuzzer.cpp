@@ -4,7 +4,9 @@
 //   [0]    flags: bits 0-1 the reference, bits 2-3 the contestant's file
 //          (1 absent, 2 a directory, 0 or 3 a file); bit 4 standard output
 //          is a character device; bit 5 the break key was pressed; bit 6
-//          standard output takes at most [6] bytes per write
+//          standard output takes at most [6] bytes per write; bit 7 the
+//          contestant's file holds the reference's bytes (the answer file
+//          graded against itself)
 //   [1]    the failing call: value % 5 = none, open, read, close, write
 //   [2]    which call of that kind fails (1 = the first; 0 = none)
 //   [3..4] what it reports, little-endian (a code, HOST_DEVICE_FAILURE | n,
@@ -13,7 +15,10 @@
 //   [6]    standard output's capacity per write, when bit 6 is set
 //   [7..8] the reference's length, little-endian, cut to what is left
 //   then   the reference's bytes, then the contestant's.
-// Any broken rule aborts, so libFuzzer keeps the input as a crash.
+// Any broken rule aborts, so libFuzzer keeps the input as a crash. Beside
+// the run's own rules: what the text layer recorded matches the files'
+// bytes, the outcome worked out from the run's records is the one its
+// output and status show, and the explanation names that outcome.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +27,9 @@
 #include <string>
 
 #include "grader/grading.h"
+#include "judge/explain.h"
 #include "tests/support/fake_host.h"
+#include "textio/fatal.h"
 #include "textio/output.h"
 
 namespace {
@@ -84,6 +91,101 @@ bool buffer_invariant_holds(const TextFile& file)
     return file.buffer_pos <= file.buffer_end && file.buffer_end <= TEXT_BUFFER_SIZE;
 }
 
+bool is_blank(unsigned char byte) { return byte <= 0x20; }
+
+// A scan record agrees with the file: it moved forward, stayed inside the
+// file, and the byte it names as its stop is the byte there.
+bool scan_agrees(const ScanRecord& scan, const std::string& bytes)
+{
+    if (scan.end == ScanEnd::none)
+        return scan.start == 0 && scan.stop == 0;
+    if (scan.start > scan.stop || scan.stop > bytes.size())
+        return false;
+    unsigned char stop = scan.stop < bytes.size() ? static_cast<unsigned char>(bytes[scan.stop]) : 0;
+    bool inside = scan.stop < bytes.size();
+    switch (scan.end) {
+    case ScanEnd::not_started: return scan.start == scan.stop;
+    case ScanEnd::line_end: return inside && stop == 0x0D;
+    case ScanEnd::end_mark: return inside && stop == 0x1A;
+    case ScanEnd::other_blank: return inside && is_blank(stop) && stop != 0x0D && stop != 0x1A;
+    case ScanEnd::non_blank: return inside && !is_blank(stop);
+    case ScanEnd::data_end: return scan.stop == bytes.size();
+    case ScanEnd::token_full:
+    case ScanEnd::read_failed: return true;
+    case ScanEnd::none: break;
+    }
+    return false;
+}
+
+// What a TextFile exposes about its reading matches the bytes it read.
+void check_records(const TextFile& file, const std::string& bytes, const char* which)
+{
+    std::uint64_t end = file.buffer_offset + file.buffer_end;
+    require(end <= bytes.size(), which);
+    require(bytes.compare(file.buffer_offset, file.buffer_end,
+                                                 reinterpret_cast<const char*>(file.buffer), file.buffer_end) == 0,
+            which);
+    require(scan_agrees(file.line_seek, bytes) && scan_agrees(file.file_seek, bytes) &&
+                scan_agrees(file.token_scan, bytes),
+            which);
+    const ScanRecord& scan = file.token_scan;
+    std::size_t length = file.token_length;
+    require(length <= TOKEN_MAX && length <= scan.stop && (scan.end != ScanEnd::token_full || length == TOKEN_MAX),
+            which);
+    require(length == 0 || bytes.compare(scan.stop - length, length, reinterpret_cast<const char*>(file.token),
+                                         length) == 0,
+            which);
+    for (const TokenPlace* place : {&file.first_hex_token, &file.first_full_token}) {
+        bool holds = place->length == 0 || (place->offset + place->length <= bytes.size() &&
+                                            !is_blank(static_cast<unsigned char>(bytes[place->offset])));
+        require(holds, which);
+    }
+}
+
+// The output of a verdict as the run's records tell it.
+std::string verdict_output(const RunAccount& account)
+{
+    std::string text;
+    if (account.part_a_line)
+        text += account.part_a_right ? "Cerinta a corecta!6\r\n" : "Cerinta a incorecta!0\r\n";
+    if (account.verdict == VerdictKind::part_b_right)
+        text += "\r\n";
+    return text + std::string(verdict_text(account.verdict)) + std::string(SCORE_LABEL) +
+           std::to_string(account.score) + "\r\n";
+}
+
+// A phrase that the explanation of each outcome holds.
+const char* named_outcome(const RunAccount& account)
+{
+    switch (account.end) {
+    case RunEndKind::fatal: return "The grading run failed";
+    case RunEndKind::interrupted: return "interrupted by the break key";
+    default: break;
+    }
+    switch (account.verdict) {
+    case VerdictKind::no_file: return "The output could not be opened";
+    case VerdictKind::empty_reference: return "The answer file holds no value";
+    case VerdictKind::bad_value: return " of the output's first line";
+    case VerdictKind::count_differs: return "The answer file's first line holds ";
+    case VerdictKind::no_part_b: return "Part (b) is missing";
+    case VerdictKind::bad_part_b: return "output's part (b) answer";
+    case VerdictKind::part_b_wrong: return "Part (b) is wrong";
+    case VerdictKind::part_b_right: return "Part (b) is right";
+    case VerdictKind::none: break;
+    }
+    return "?";
+}
+
+bool plain_lines(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n' || text.find("\n\n") != std::string::npos || text[0] == '\n')
+        return false;
+    for (char c : text)
+        if (c != '\n' && (c < 0x20 || c > 0x7E))
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -97,7 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reference_size > rest_size)
         reference_size = rest_size;
     const std::string reference(rest, reference_size);
-    const std::string contestant(rest + reference_size, rest_size - reference_size);
+    const bool self_check = (header[0] & 0x80) != 0;
+    const std::string contestant =
+        self_check ? reference : std::string(rest + reference_size, rest_size - reference_size);
 
     fake_host::reset();
     place(REFERENCE_FILE_NAME, presence_of(header[0]), reference);
@@ -140,5 +244,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(output.size() <= MOST_VERDICT_BYTES, "at most 88 bytes of verdict lines");
     }
+
+    check_records(grading.reference_file, reference, "the reference's records match its bytes");
+    check_records(grading.contestant_file, contestant, "the contestant's records match its bytes");
+
+    const RunSnapshot snapshot = take_run_snapshot();
+    const RunAccount account = account_of_run(snapshot);
+    require((account.end == RunEndKind::fatal) == reported, "a fatal end exactly when there is a report line");
+    require(account.end == RunEndKind::verdict || account.end == RunEndKind::lost_verdict
+                ? account.verdict != VerdictKind::none
+                : account.verdict == VerdictKind::none,
+            "a verdict is named exactly when one was reached");
+    switch (account.end) {
+    case RunEndKind::interrupted:
+        require(status == USER_BREAK_STATUS, "an interrupted run ends with 255");
+        break;
+    case RunEndKind::lost_verdict:
+        require(status == (account.code & 0xFF) && account.code != 0, "a lost verdict ends with its write's code");
+        break;
+    case RunEndKind::verdict: {
+        require(status == 0, "a verdict ends with 0");
+        // A character device may take less than asked without an error.
+        bool cut_device_writes = (header[0] & 0x10) != 0 && (header[0] & 0x40) != 0;
+        require(cut_device_writes || output == verdict_output(account),
+                "the records tell the verdict, the score and the part (a) line written");
+        break;
+    }
+    case RunEndKind::fatal:
+        break;
+    }
+
+    ExplainFacts facts;
+    facts.answer_size = static_cast<std::int64_t>(reference.size());
+    facts.output_size = static_cast<std::int64_t>(contestant.size());
+    const std::string why = explain_run(snapshot, facts);
+    require(plain_lines(why), "the explanation is lines of printable text");
+    require(why.find(named_outcome(account)) != std::string::npos, "the explanation names the outcome");
+    bool after_part_a = account.verdict == VerdictKind::no_part_b || account.verdict == VerdictKind::bad_part_b ||
+                        account.verdict == VerdictKind::part_b_wrong || account.verdict == VerdictKind::part_b_right;
+    if (after_part_a)
+        require(why.find(account.part_a_right ? "Part (a) is right" : "Part (a) is wrong") != std::string::npos,
+                "the explanation names the part (a) result");
+
+    const std::string problem = explain_answer_check(snapshot, facts);
+    bool usable = account.end == RunEndKind::verdict && account.verdict == VerdictKind::part_b_right &&
+                  account.score == POINTS_PART_A + POINTS_PART_B;
+    require(problem.empty() == usable && (usable || plain_lines(problem)),
+            "an answer file is usable exactly when it scores 10");
+    // Graded against itself with nothing failing, an answer file can only
+    // come to the outcomes that the check words for a problem setter.
+    bool plain_self_check = self_check && (fault.call == fake_host::Call::none || fault.nth == 0) &&
+                            presence_of(header[0]) == Presence::file && presence_of(header[0] >> 2) == Presence::file &&
+                            (header[0] & 0x60) == 0;
+    if (plain_self_check)
+        require(problem.find("does not score 10") == std::string::npos &&
+                    problem.find("against itself failed") == std::string::npos,
+                "every way an answer file fails its check is worded for it");
     return 0;
 }

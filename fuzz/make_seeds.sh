@@ -67,3 +67,13 @@ seq -s ' ' 100 -1 1 | tr '\n' '\r' >"$scratch/rev100"; printf '\n5\r\n' >>"$scra
 seed full-hundred 0 0 0 0 0 0 "$scratch/ref100" "$scratch/rev100"
 seq -s ' ' 1 101 | tr '\n' '\r' >"$scratch/ref101"
 seed too-many-values 0 0 0 0 0 0 "$scratch/ref101" "$scratch/ref101"
+
+# The answer file graded against itself (flag bit 7): usable, LF line ends,
+# a blank first line, no part (b).
+seed self-usable 128 0 0 0 0 0 "$scratch/ref" "$scratch/none"
+text ref-lf '1 2 3\n6\n'
+seed self-lf-line-ends 128 0 0 0 0 0 "$scratch/ref-lf" "$scratch/none"
+text ref-blank-first '\r\n1 2 3\r\n6\r\n'
+seed self-blank-first-line 128 0 0 0 0 0 "$scratch/ref-blank-first" "$scratch/none"
+text ref-no-b '1 2 3\r\n\r\n'
+seed self-no-part-b 128 0 0 0 0 0 "$scratch/ref-no-b" "$scratch/none"

@@ -19,10 +19,10 @@ void finish_with_verdict(std::string_view message, std::int16_t score)
 static std::int16_t search_part_a(GradingState& g)
 {
     g.missing_count = 0;
-    for (std::int16_t i = 1; i <= g.pair_count; ++i) {
+    for (g.search_slot = 1; g.search_slot <= g.pair_count; ++g.search_slot) {
         g.found = false;
         for (std::int16_t j = 1; j <= g.pair_count; ++j)
-            if (g.reference_values.slot[i] == g.contestant_values.slot[j])
+            if (g.reference_values.slot[g.search_slot] == g.contestant_values.slot[j])
                 g.found = true;
         if (!g.found) {
             ++g.missing_count;

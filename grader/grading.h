@@ -62,6 +62,7 @@ struct GradingState {
     std::int16_t score;
     std::int16_t pair_count;
     bool found;
+    std::int16_t search_slot; // the reference slot the part (a) search is at; where it ended once done
 };
 
 extern GradingState grading;

@@ -35,7 +35,11 @@ void write_fatal_report(std::uint16_t code, FailingPlace place)
     put_text(".\r\n");
 }
 
-void on_user_break() { end_run(USER_BREAK_STATUS); }
+void on_user_break()
+{
+    ending.interrupted = true;
+    end_run(USER_BREAK_STATUS);
+}
 
 std::uint16_t on_device_failure(std::uint16_t n)
 {

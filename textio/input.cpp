@@ -22,6 +22,11 @@ void refill_buffer(TextFile& file)
 {
     std::uint16_t got = 0;
     HostResult result = host_read(file.handle, file.buffer, TEXT_BUFFER_SIZE, &got);
+    // At the end of data the buffer stays as it is, empty for reading but
+    // holding the file's last block, whose bytes a report may still show.
+    if (result == 0 && got == 0)
+        return;
+    file.buffer_offset += file.buffer_end;
     file.buffer_pos = 0;
     file.buffer_end = result == 0 ? got : 0;
     if (result != 0)
@@ -56,26 +61,78 @@ bool scan_may_start(const TextFile& file)
 
 bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
-// Consumes blanks until a byte that the caller's rule stops at; true when
-// that is no non-blank byte. 0x1A is tested first: it is never consumed.
+// How a scan ends at a byte that it leaves.
+ScanEnd end_at(int byte)
+{
+    if (byte == END_OF_FILE_MARK)
+        return ScanEnd::end_mark;
+    if (byte == CR)
+        return ScanEnd::line_end;
+    return is_blank(byte) ? ScanEnd::other_blank : ScanEnd::non_blank;
+}
+
+// How a scan ends when next_byte has none: the code of a failed read is
+// pending then, as no scan starts while one is.
+ScanEnd end_without_byte() { return io_status() != 0 ? ScanEnd::read_failed : ScanEnd::data_end; }
+
+// Consumes blanks until a byte that the caller's rule stops at, and says
+// how it ended. 0x1A is tested first: it is never consumed.
 template <bool STOP_AT_CR>
-bool seek(TextFile& file)
+ScanEnd seek(TextFile& file)
 {
     if (!scan_may_start(file))
-        return true;
+        return ScanEnd::not_started;
     auto stops = [](std::uint8_t byte) {
         return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
     };
     for (;;) {
         if (next_byte(file) == NO_BYTE)
-            return true;
+            return end_without_byte();
         // A whole block of blanks is passed in one search, with buffer_pos
         // stored once: megabytes of blank lines cost little more than their reads.
         const std::uint8_t* stop = std::find_if(file.buffer + file.buffer_pos, file.buffer + file.buffer_end, stops);
         file.buffer_pos = static_cast<std::uint16_t>(stop - file.buffer);
         if (file.buffer_pos < file.buffer_end)
-            return is_blank(*stop);
+            return end_at(*stop);
     }
+}
+
+// A seek is true unless it stopped at a non-blank byte.
+template <bool STOP_AT_CR>
+bool recorded_seek(TextFile& file, ScanRecord& record)
+{
+    std::uint64_t start = read_position(file);
+    ScanEnd end = seek<STOP_AT_CR>(file);
+    record = ScanRecord{start, read_position(file), end};
+    return end != ScanEnd::non_blank;
+}
+
+// Skips blanks and collects one token into file.token; how the scan ended.
+ScanEnd collect_token(TextFile& file)
+{
+    file.token_length = 0;
+    if (!scan_may_start(file))
+        return ScanEnd::not_started;
+    int byte = next_byte(file);
+    while (byte != NO_BYTE && byte != END_OF_FILE_MARK && is_blank(byte)) {
+        ++file.buffer_pos;
+        byte = next_byte(file);
+    }
+    if (byte == NO_BYTE)
+        return end_without_byte();
+    if (byte == END_OF_FILE_MARK)
+        return ScanEnd::end_mark;
+
+    std::uint8_t length = 0;
+    // At TOKEN_MAX the next byte is not even looked at: it begins the next token.
+    do {
+        file.token[length++] = static_cast<std::uint8_t>(byte);
+        ++file.buffer_pos;
+    } while (length < TOKEN_MAX && (byte = next_byte(file)) != NO_BYTE && !is_blank(byte));
+    file.token_length = length;
+    if (length == TOKEN_MAX)
+        return ScanEnd::token_full;
+    return byte == NO_BYTE ? end_without_byte() : end_at(byte);
 }
 
 int digit_value(std::uint8_t byte, bool hexadecimal)
@@ -87,6 +144,45 @@ int digit_value(std::uint8_t byte, bool hexadecimal)
     if (hexadecimal && byte >= 'a' && byte <= 'f')
         return byte - 'a' + 10;
     return -1;
+}
+
+// parse_integer, also telling whether the token was hexadecimal.
+bool parse_number(const std::uint8_t* token, std::size_t length, std::int32_t* value, bool* hexadecimal_token)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (token[0] == '+' || token[0] == '-') {
+        negative = token[0] == '-';
+        ++i;
+    }
+    bool hexadecimal = i < length && token[i] == '$';
+    *hexadecimal_token = hexadecimal;
+    if (hexadecimal)
+        ++i;
+    if (i == length)
+        return false;
+
+    const std::uint32_t base = hexadecimal ? 16 : 10;
+    std::uint32_t accumulator = 0;
+    for (; i < length; ++i) {
+        int digit = digit_value(token[i], hexadecimal);
+        // Refusing from 2^28 on keeps accumulator * base + digit inside 32 bits.
+        if (digit < 0 || accumulator >= (1u << 28))
+            return false;
+        accumulator = accumulator * base + static_cast<std::uint32_t>(digit);
+    }
+
+    if (hexadecimal) {
+        // Hexadecimal is a bit pattern: no range test, "-" negates modulo 2^32.
+        if (negative)
+            accumulator = 0u - accumulator;
+        *value = static_cast<std::int32_t>(accumulator);
+        return true;
+    }
+    if (accumulator > (negative ? 2147483648u : 2147483647u))
+        return false;
+    *value = static_cast<std::int32_t>(negative ? 0u - accumulator : accumulator);
+    return true;
 }
 
 } // namespace
@@ -103,6 +199,13 @@ void open_for_reading(TextFile& file, const char* name)
     file.state = FileState::not_open;
     file.buffer_pos = 0;
     file.buffer_end = 0;
+    file.buffer_offset = 0;
+    file.line_seek = ScanRecord{};
+    file.file_seek = ScanRecord{};
+    file.token_scan = ScanRecord{};
+    file.token_length = 0;
+    file.first_hex_token = TokenPlace{};
+    file.first_full_token = TokenPlace{};
 
     if (length == 0) {
         file.state = FileState::open_for_reading;
@@ -118,37 +221,32 @@ void open_for_reading(TextFile& file, const char* name)
     file.state = FileState::open_for_reading;
 }
 
-bool seek_line_end(TextFile& file) { return seek<true>(file); }
+bool seek_line_end(TextFile& file) { return recorded_seek<true>(file, file.line_seek); }
 
-bool seek_file_end(TextFile& file) { return seek<false>(file); }
+bool seek_file_end(TextFile& file) { return recorded_seek<false>(file, file.file_seek); }
 
 std::int32_t read_integer(TextFile& file)
 {
-    if (!scan_may_start(file))
+    std::uint64_t start = read_position(file);
+    ScanEnd end = collect_token(file);
+    std::uint64_t stop = read_position(file);
+    file.token_scan = ScanRecord{start, stop, end};
+    if (file.token_length == 0)
         return 0;
-    int byte = next_byte(file);
-    while (byte != NO_BYTE && byte != END_OF_FILE_MARK && is_blank(byte)) {
-        ++file.buffer_pos;
-        byte = next_byte(file);
-    }
-    if (byte == NO_BYTE || byte == END_OF_FILE_MARK)
-        return 0;
-
-    std::uint8_t token[TOKEN_MAX];
-    std::size_t length = 0;
-    // At TOKEN_MAX the next byte is not even looked at: it begins the next token.
-    do {
-        token[length++] = static_cast<std::uint8_t>(byte);
-        ++file.buffer_pos;
-    } while (length < TOKEN_MAX && (byte = next_byte(file)) != NO_BYTE && !is_blank(byte));
+    TokenPlace place{stop - file.token_length, file.token_length};
+    if (end == ScanEnd::token_full && file.first_full_token.length == 0)
+        file.first_full_token = place;
 
     // A read that failed mid-token still leaves the part already taken: it
     // is converted, and only an invalid part replaces the read's code.
     std::int32_t value = 0;
-    if (!parse_integer(token, length, &value)) {
+    bool hexadecimal = false;
+    if (!parse_number(file.token, file.token_length, &value, &hexadecimal)) {
         set_io_status(CODE_INVALID_NUMBER);
         return 0;
     }
+    if (hexadecimal && file.first_hex_token.length == 0)
+        file.first_hex_token = place;
     return value;
 }
 
@@ -182,44 +280,13 @@ void close_file(TextFile& file)
         if (result != 0)
             store_host_failure(result);
     }
+    // Emptied, not cleared: the block stays at hand for a report on the run.
     file.state = FileState::not_open;
-    file.buffer_pos = 0;
-    file.buffer_end = 0;
+    file.buffer_pos = file.buffer_end;
 }
 
 bool parse_integer(const std::uint8_t* token, std::size_t length, std::int32_t* value)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (token[0] == '+' || token[0] == '-') {
-        negative = token[0] == '-';
-        ++i;
-    }
-    bool hexadecimal = i < length && token[i] == '$';
-    if (hexadecimal)
-        ++i;
-    if (i == length)
-        return false;
-
-    const std::uint32_t base = hexadecimal ? 16 : 10;
-    std::uint32_t accumulator = 0;
-    for (; i < length; ++i) {
-        int digit = digit_value(token[i], hexadecimal);
-        // Refusing from 2^28 on keeps accumulator * base + digit inside 32 bits.
-        if (digit < 0 || accumulator >= (1u << 28))
-            return false;
-        accumulator = accumulator * base + static_cast<std::uint32_t>(digit);
-    }
-
-    if (hexadecimal) {
-        // Hexadecimal is a bit pattern: no range test, "-" negates modulo 2^32.
-        if (negative)
-            accumulator = 0u - accumulator;
-        *value = static_cast<std::int32_t>(accumulator);
-        return true;
-    }
-    if (accumulator > (negative ? 2147483648u : 2147483647u))
-        return false;
-    *value = static_cast<std::int32_t>(negative ? 0u - accumulator : accumulator);
-    return true;
+    bool hexadecimal = false;
+    return parse_number(token, length, value, &hexadecimal);
 }

@@ -2,6 +2,7 @@
 
 namespace {
 std::uint16_t pending_code;
+std::uint16_t taken_code;
 }
 
 std::uint16_t io_status() { return pending_code; }
@@ -12,5 +13,8 @@ std::uint16_t take_io_status()
 {
     std::uint16_t code = pending_code;
     pending_code = 0;
+    taken_code = code;
     return code;
 }
+
+std::uint16_t last_taken_io_status() { return taken_code; }

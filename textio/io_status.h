@@ -11,3 +11,6 @@ void set_io_status(std::uint16_t code);
 
 // Returns the pending code and resets io_status to 0.
 std::uint16_t take_io_status();
+
+// What the latest take_io_status returned.
+std::uint16_t last_taken_io_status();

@@ -89,6 +89,7 @@ std::uint16_t close_output()
         // interrupted end, a verdict or a fatal one alike.
         ending.exit_code = USER_BREAK_STATUS;
         ending.failing_place = NO_FAILING_PLACE;
+        ending.interrupted = true;
     } else if (!is_failing_place(ending.failing_place) && ending.exit_code == 0 && last_flush != 0) {
         // A verdict that never reached its reader is no success.
         ending.exit_code = last_flush;

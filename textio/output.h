@@ -28,6 +28,7 @@ struct OutputStream {
 struct EndingRecord {
     std::uint16_t exit_code;
     FailingPlace failing_place;
+    bool interrupted; // the break key ended the run, or turned its ending into an interrupted one
 };
 
 extern OutputStream standard_output;
