@@ -31,6 +31,8 @@ constexpr int TESTLIB_POINTS = 7;
 constexpr int EJUDGE_OK = 0;
 constexpr int EJUDGE_WRONG_ANSWER = 5;
 constexpr int EJUDGE_CHECK_FAILED = 6;
+constexpr int EXPLAIN_DONE = 0;
+constexpr int EXPLAIN_UNUSABLE = 1;
 
 constexpr char USAGE[] =
     "usage: tamor-judge PROTOCOL ARGS...\n"
@@ -40,6 +42,7 @@ constexpr char USAGE[] =
     "  checker input correct_output contestant_output [batch|outputonly]   (this program named checker: cms)\n"
     "  tamor-judge testlib [--testset T] [--group G] input output answer [result_file [-appes]]\n"
     "  tamor-judge ejudge input output correct\n"
+    "  tamor-judge explain answer output     (why the grader came to its verdict)\n"
     "The grading run may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
 
 // The score as the fraction of the full score that CMS expects.
@@ -53,8 +56,11 @@ const char* score_fraction(int score)
     }
 }
 
-// The verdict line first, then all of the grader's lines: what a jury reads.
-std::string verdict_message(const Outcome& outcome) { return outcome.verdict_line + "\n" + outcome.lines; }
+// All of the grader's lines, then why it came to them: the jury's text.
+std::string jury_text(const Outcome& outcome) { return outcome.lines + outcome.explanation; }
+
+// The verdict line first, then the jury's text: testlib's comment.
+std::string verdict_message(const Outcome& outcome) { return outcome.verdict_line + "\n" + jury_text(outcome); }
 
 // kattis and domjudge: verdicts by exit status, texts in the feedback folder.
 // A scoring problem gets every score above 0 accepted with its score.txt,
@@ -67,7 +73,7 @@ int run_kattis(char** args, bool scoring)
     std::string problem;
     if (outcome.is_verdict) {
         bool accepted = scoring ? outcome.score > 0 : outcome.score == FULL_SCORE;
-        bool written = write_whole_file(folder + "judgemessage.txt", outcome.lines, &problem);
+        bool written = write_whole_file(folder + "judgemessage.txt", jury_text(outcome), &problem);
         if (written && accepted && scoring) {
             written = write_whole_file(folder + "score.txt", std::to_string(outcome.score) + "\n", &problem);
             if (!written)
@@ -124,7 +130,7 @@ int run_cms(char** args, int count)
         if (!standard_output_given())
             outcome = judge_error("standard output is closed: the score cannot be given");
         else if (write_to_stdout(std::string(score_fraction(outcome.score)) + "\n")) {
-            write_to_stderr(outcome.verdict_line + "\n" + cms_admin_lines(outcome.lines));
+            write_to_stderr(outcome.verdict_line + "\n" + cms_admin_lines(jury_text(outcome)));
             return CMS_DONE;
         } else
             outcome = judge_error("cannot write the score to standard output");
@@ -264,7 +270,7 @@ int run_ejudge(char** args)
     if (outcome.is_verdict) {
         int status = outcome.score == FULL_SCORE ? EJUDGE_OK : EJUDGE_WRONG_ANSWER;
         if (!scoring) {
-            write_to_stderr(outcome.lines);
+            write_to_stderr(jury_text(outcome));
             return status;
         }
         long scaled = static_cast<long>(outcome.score) * max_score;
@@ -276,13 +282,25 @@ int run_ejudge(char** args)
         else if (!standard_output_given())
             outcome = judge_error("standard output is closed: the score cannot be given");
         else if (write_to_stdout(std::to_string(scaled / FULL_SCORE) + "\n")) {
-            write_to_stderr(outcome.lines);
+            write_to_stderr(jury_text(outcome));
             return status;
         } else
             outcome = judge_error("cannot write the score to standard output");
     }
     write_to_stderr(outcome.problem);
     return EJUDGE_CHECK_FAILED;
+}
+
+// explain: for a person, the grader's lines and why it came to them; an
+// answer file that cannot be used says what is wrong with it.
+int run_explain(char** args)
+{
+    Outcome outcome = grade_files(args[0], args[1]);
+    if (!outcome.is_verdict) {
+        write_to_stderr(outcome.problem);
+        return EXPLAIN_UNUSABLE;
+    }
+    return write_to_stdout(jury_text(outcome)) ? EXPLAIN_DONE : EXPLAIN_UNUSABLE;
 }
 
 struct Protocol {
@@ -295,7 +313,7 @@ struct Protocol {
 constexpr Protocol PROTOCOLS[] = {
     {"kattis", 3, -1, KATTIS_JUDGE_ERROR},  {"domjudge", 3, -1, KATTIS_JUDGE_ERROR},
     {"cms", 3, 4, CMS_JUDGE_ERROR},         {"testlib", 3, -1, TESTLIB_FAIL},
-    {"ejudge", 3, 3, EJUDGE_CHECK_FAILED},
+    {"ejudge", 3, 3, EJUDGE_CHECK_FAILED},  {"explain", 2, 2, EXPLAIN_UNUSABLE},
 };
 
 std::string_view program_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
@@ -354,5 +372,7 @@ int main(int argc, char** argv)
         return run_cms(args, count);
     if (name == "testlib")
         return run_testlib(args, count);
+    if (name == "explain")
+        return run_explain(args);
     return run_ejudge(args);
 }

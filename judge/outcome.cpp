@@ -1,7 +1,5 @@
 #include "judge/outcome.h"
 
-#include <cstdio>
-
 #include "grader/grading.h"
 #include "textio/fatal.h"
 
@@ -89,43 +87,10 @@ std::string full_score_output()
     return text;
 }
 
-std::string verdict_text(std::string_view message, int score)
-{
-    return std::string(message) + std::string(SCORE_LABEL) + std::to_string(score);
-}
-
-// Why an answer file that failed its check is unusable, from the last line
-// of the run (a report line "Runtime error CCC at UUUU:PPPP.", or a verdict).
-std::string reference_problem(RunEnd end, std::string_view last)
-{
-    unsigned code = 0, unit = 0, place = 0;
-    std::string line(last);
-    bool reported = std::sscanf(line.c_str(), "Runtime error %3u at %4x:%4x.", &code, &unit, &place) == 3;
-    if (end.exited && end.status != 0 && reported) {
-        if (code == CODE_TOO_MANY_VALUES)
-            return "its first line holds more than " + std::to_string(MAX_VALUES) + " values";
-        if (code == 106 && place == PLACE_PAIR_REFERENCE_VALUE.offset)
-            return "a value on its first line is not an integer (decimal from -2147483648 to 2147483647, or $ "
-                   "and up to 8 hexadecimal digits, at most 32 bytes)";
-        if (code == 106 && place == PLACE_REFERENCE_ANSWER.offset)
-            return "its part (b) answer is not an integer (decimal from -2147483648 to 2147483647, or $ and up "
-                   "to 8 hexadecimal digits, at most 32 bytes)";
-        return "reading it failed with code " + std::to_string(code) + " at " + line.substr(line.find(" at ") + 4);
-    }
-    if (end.exited && end.status == 0) {
-        if (last == verdict_text(VERDICT_EMPTY_REFERENCE, 0))
-            return "it holds nothing but blanks";
-        if (last == verdict_text(VERDICT_NO_PART_B, POINTS_PART_A))
-            return "nothing but blanks follows its first line, so it has no part (b) answer; only CR (0x0D) ends "
-                   "a line, so a file whose lines end in LF alone is one single line";
-        return "graded against itself, it does not earn the full score";
-    }
-    return run_end_text(end);
-}
-
 } // namespace
 
-Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path)
+Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path,
+                                   std::string_view what_is_wrong)
 {
     if (end.exited && end.status == 0 && !output_cut && output == full_score_output()) {
         Outcome outcome{};
@@ -133,13 +98,13 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
         outcome.score = POINTS_PART_A + POINTS_PART_B;
         return outcome;
     }
-    std::string text = plain_lines(output);
-    std::string_view last(text);
-    if (!last.empty())
-        last.remove_suffix(1);
-    last = last.substr(last.rfind('\n') + 1);
-    return judge_error("the answer file '" + std::string(path) + "' is unusable: " + reference_problem(end, last) +
-                       "\ngraded against itself, the grader wrote:\n" + output_report(output, output_cut));
+    std::string problem = "the answer file '" + std::string(path) + "' is unusable:\n";
+    problem += what_is_wrong.empty() ? "graded against itself, it does not earn the full score\n"
+                                     : std::string(what_is_wrong);
+    if (problem.back() != '\n')
+        problem += '\n';
+    return judge_error(problem + "graded against itself, " + run_end_text(end) + "; the grader wrote:\n" +
+                       output_report(output, output_cut));
 }
 
 std::string describe_host_result(HostResult result)

@@ -19,6 +19,7 @@ struct Outcome {
     int score;                // 0, 4, 6 or 10 when is_verdict
     std::string verdict_line; // the grader's last line, without its line end
     std::string lines;        // all of the grader's lines as plain text, each ending in LF
+    std::string explanation;  // a verdict: why, for the jury, each line ending in LF
     std::string problem;      // a judge error: what went wrong, ending in LF
 };
 
@@ -38,8 +39,10 @@ Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut);
 
 // The check of an answer file graded against itself, as both the reference
 // and the contestant's output: a verdict with the full score when it is
-// usable, else a judge error that says in plain words what is wrong with it.
-Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path);
+// usable, else a judge error that says what is wrong with it (what_is_wrong,
+// in plain words, one or more lines) and shows what the grader wrote.
+Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path,
+                                   std::string_view what_is_wrong);
 
 // What a failed host call means, in words, with the program's code.
 std::string describe_host_result(HostResult result);

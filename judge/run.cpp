@@ -12,11 +12,13 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "grader/grading.h"
+#include "judge/explain.h"
 #include "host/host.h"
 #include "textio/output.h"
 
@@ -242,6 +244,10 @@ struct ChildRun {
     std::size_t kept = 0;
     bool cut = false;
     std::string problem;
+    // The run's own records, left in the memory it shared with the adapter;
+    // only a run that ended by itself left them whole.
+    bool has_snapshot = false;
+    RunSnapshot snapshot{};
 };
 
 ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& contestant, double deadline,
@@ -309,6 +315,10 @@ ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& conte
         run.problem = "the grading run could not start: " + plain_lines(std::string_view(captured, run.kept));
     run.finished = run.problem.empty();
     run.end = RunEnd{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)};
+    if (run.finished && WIFEXITED(status)) {
+        run.snapshot = take_run_snapshot();
+        run.has_snapshot = true;
+    }
     return run;
 }
 
@@ -333,6 +343,15 @@ void drain_pipe(int fd, double deadline)
 
 std::string_view captured_output(const ChildRun& run) { return std::string_view(captured, run.kept); }
 
+// A regular file's size, for the explanation; -1 for what has none.
+std::int64_t size_of(const JudgeFile& file)
+{
+    struct stat info;
+    if (file.open_result != 0 || fstat(file.handle, &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
 Outcome grade_open_files(const char* reference_path, JudgeFile& reference, JudgeFile& contestant)
 {
     double limit = 0;
@@ -350,7 +369,10 @@ Outcome grade_open_files(const char* reference_path, JudgeFile& reference, Judge
     close_judge_file(second);
     if (!check.finished)
         return judge_error(check.problem);
-    Outcome checked = outcome_of_reference_check(check.end, captured_output(check), check.cut, reference_path);
+    ExplainFacts facts{size_of(reference), size_of(reference)};
+    std::string what_is_wrong = check.has_snapshot ? explain_answer_check(check.snapshot, facts) : "";
+    Outcome checked =
+        outcome_of_reference_check(check.end, captured_output(check), check.cut, reference_path, what_is_wrong);
     if (!checked.is_verdict)
         return checked;
 
@@ -363,7 +385,10 @@ Outcome grade_open_files(const char* reference_path, JudgeFile& reference, Judge
         drain_pipe(STDIN_FILENO, deadline);
     if (!graded.finished)
         return judge_error(graded.problem);
-    return outcome_of_run(graded.end, captured_output(graded), graded.cut);
+    Outcome outcome = outcome_of_run(graded.end, captured_output(graded), graded.cut);
+    if (outcome.is_verdict && graded.has_snapshot)
+        outcome.explanation = explain_run(graded.snapshot, ExplainFacts{size_of(reference), size_of(contestant)});
+    return outcome;
 }
 
 } // namespace

@@ -272,16 +272,16 @@ const Case CASES[] = {
     // A broken answer file is found before the contestant's output is read,
     // whatever that output holds.
     {"invalid token in the reference's first line", "1 x 3\r\n7\r\n", "1 2 3\r\n7\r\n", -1,
-     "a value on its first line is not an integer"},
+     "Value 2 of the answer file's first line is not an integer"},
     {"invalid token in the reference, empty output", "1 2 x\r\n7\r\n", "", -1,
      "Runtime error 106 at 0001:0054.\n"},
     {"invalid reference answer", "1 2 3\r\n$G\r\n", "1 2 3\r\n7\r\n", -1,
-     "its part (b) answer is not an integer"},
+     "The answer file's part (b) answer is not an integer"},
     {"invalid reference answer, output without part b", "1 2 3\r\nx\r\n", "1 2 3\r\n", -1,
      "Cerinta a corecta!6\nRuntime error 106 at 0001:0100.\n"},
     {"reference with LF line ends", "1 2 3\n7\n", "1 2 3\r\n7\r\n", -1,
-     "nothing but blanks follows its first line"},
-    {"reference of blanks only", " \r\n\t\r\n", "1 2 3\r\n7\r\n", -1, "it holds nothing but blanks"},
+     "it holds no CR, so the whole file is one line"},
+    {"reference of blanks only", " \r\n\t\r\n", "1 2 3\r\n7\r\n", -1, "The answer file holds no value: it holds only blanks"},
 };
 
 // Lays the case's files out in folder; the paths the judge would pass.
@@ -325,6 +325,19 @@ void expect_contains(const std::string& text, const std::string& part)
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin: " << text;
 }
 
+// What the jury gets for a verdict: the grader's lines and why, the same in
+// every protocol as tamor-judge explain prints it for the same files. A
+// missing file is passed as a path that names nothing.
+std::string jury_text(const Case& c, const Files& files)
+{
+    Judge judge;
+    JudgeRun run = judge.run({"explain", files.reference, files.contestant});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(c.lines, 0), 0u) << "the grader's lines come first: " << run.out;
+    EXPECT_GT(run.out.size(), std::string(c.lines).size()) << "no explanation follows the grader's lines";
+    return run.out;
+}
+
 // kattis and domjudge: the contestant's output arrives on standard input.
 // flags: what the judge passes after the feedback folder.
 void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<std::string>& flags = {})
@@ -350,7 +363,9 @@ void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<
         }
         bool accepted = pass_fail ? c.score == 10 : c.score > 0;
         EXPECT_EQ(run.status, accepted ? 42 : 43);
-        EXPECT_EQ(read_file(feedback / "judgemessage.txt"), c.lines);
+        EXPECT_EQ(read_file(feedback / "judgemessage.txt"), jury_text(c, files));
+        // The team is shown the verdict alone, never a word of the answer.
+        EXPECT_FALSE(fs::exists(feedback / "teammessage.txt"));
         EXPECT_FALSE(fs::exists(feedback / "judgeerror.txt"));
         if (accepted && !pass_fail)
             EXPECT_EQ(read_file(feedback / "score.txt"), std::to_string(c.score) + "\n");
@@ -415,7 +430,7 @@ void check_cms(bool named_checker)
         // CMS reads the first line for the contestant and, of the others,
         // only those marked for the admins.
         std::string admin;
-        std::istringstream lines(c.lines);
+        std::istringstream lines(jury_text(c, lay_out(c, sandbox)));
         for (std::string line; std::getline(lines, line);)
             if (!line.empty())
                 admin += "ADMIN_MESSAGE: " + line + "\n";
@@ -489,7 +504,7 @@ void check_testlib(ResultFile mode, const std::vector<std::string>& options = {}
             }
             continue;
         }
-        std::string message = verdict_line(c) + "\n" + c.lines;
+        std::string message = verdict_line(c) + "\n" + jury_text(c, files);
         std::string points = std::to_string(c.score);
         bool partial = c.score != 0 && c.score != 10;
         EXPECT_EQ(run.status, c.score == 10 ? 0 : c.score == 0 ? 1 : 7);
@@ -499,10 +514,17 @@ void check_testlib(ResultFile mode, const std::vector<std::string>& options = {}
         if (mode == ResultFile::plain) {
             EXPECT_EQ(in_file, partial ? points + " " + message : message);
         } else if (mode == ResultFile::appes) {
-            std::string xml_message = partial ? points + " " + message : message;
-            for (char& ch : xml_message)
-                if (ch == '\n')
-                    ch = '.';
+            std::string xml_message;
+            for (char ch : partial ? points + " " + message : message) {
+                switch (ch) {
+                case '\n': xml_message += '.'; break;
+                case '"': xml_message += "&quot;"; break;
+                case '&': xml_message += "&amp;"; break;
+                case '<': xml_message += "&lt;"; break;
+                case '>': xml_message += "&gt;"; break;
+                default: xml_message += ch; break;
+                }
+            }
             const char* outcome = c.score == 10 ? "accepted" : c.score == 0 ? "wrong-answer" : "points";
             std::string attributes = std::string("outcome = \"") + outcome + "\"";
             if (partial)
@@ -544,7 +566,7 @@ void check_ejudge(bool scoring, int max_score = 10)
             expect_contains(run.err, c.lines);
             continue;
         }
-        EXPECT_EQ(run.err, c.lines);
+        EXPECT_EQ(run.err, jury_text(c, files));
         EXPECT_EQ(run.status, c.score == 10 ? 0 : 5);
         EXPECT_EQ(run.out, scoring ? std::to_string(c.score * max_score / 10) + "\n" : "");
     }
@@ -658,7 +680,7 @@ TEST(Kattis, TakesTensOfMegabytesOnStandardInput)
     big += "\r\n7\r\n";
     JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()}, {Input::pipe, big});
     EXPECT_EQ(run.status, 42) << run.err;
-    EXPECT_EQ(read_file(feedback / "judgemessage.txt"), CASES[0].lines);
+    EXPECT_EQ(read_file(feedback / "judgemessage.txt").rfind(CASES[0].lines, 0), 0u);
     EXPECT_EQ(read_file(feedback / "score.txt"), "10\n");
 }
 
@@ -1007,6 +1029,53 @@ TEST(Judges, ReportResourceLimitsAsJudgeErrors)
     // Standard error is under the same limit: the message's first bytes.
     EXPECT_EQ(small.err, "tamor-ju");
     EXPECT_FALSE(fs::exists(feedback / "score.txt"));
+}
+
+// tamor-judge explain: the grader's lines, then why, for a person; an
+// answer file that cannot be used is status 1 with what is wrong with it.
+TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
+{
+    struct Example {
+        const char* name;
+        const char* answer;
+        const char* output;
+        int status;
+        std::string out;
+        const char* err_part;
+    };
+    const Example examples[] = {
+        {"an output with LF line ends", "1 2 3\r\n6\r\n", "3 2 1\n6\n", 0,
+         "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"
+         "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 "
+         "(\"1 2 3\" | \"\\r\\n6\\r\\n\").\n"
+         "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 6 "
+         "(\"3 2 1\\n\" | \"6\\n\").\n"
+         "LF does not end a line here, only CR does: the output's LF at line 1, offset 5 is read as a blank, so the "
+         "first line runs on into the line after it.\n",
+         ""},
+        {"a wrong part (b)", "1 2 3\r\n6\r\n", "3 2 1\r\n7\r\n", 0,
+         "Cerinta a corecta!6\n"
+         "Cerinta b gresita! punctaj final=6\n"
+         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
+         "(\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
+         "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+         "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the "
+         "answer file gives 6.\n",
+         ""},
+        {"an unusable answer file", "1 2 3\n6\n", "3 2 1\r\n6\r\n", 1, "",
+         "Line 1 ends at the end of the file, at offset 8: it holds no CR, so the whole file is one line"},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        Judge judge;
+        write_file(judge.root() / "tamor.rez", e.answer);
+        write_file(judge.root() / "tamoret.out", e.output);
+        JudgeRun run = judge.run({"explain", "tamor.rez", "tamoret.out"});
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, e.status);
+        EXPECT_EQ(run.out, e.out);
+        expect_contains(run.err, e.err_part);
+    }
 }
 
 } // namespace
