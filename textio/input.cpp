@@ -1,6 +1,7 @@
 #include "textio/input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "textio/fatal.h"
 #include "textio/io_status.h"
@@ -77,20 +78,40 @@ ScanEnd end_without_byte() { return io_status() != 0 ? ScanEnd::read_failed : Sc
 
 // Consumes blanks until a byte that the caller's rule stops at, and says
 // how it ended. 0x1A is tested first: it is never consumed.
+// The first byte from..end that a seek stops at (0x1A, a CR when it stops
+// at line ends, a non-blank), or end. Blank runs are passed 16 bytes at a
+// time: megabytes of blank lines then cost little more than their reads.
+template <bool STOP_AT_CR>
+const std::uint8_t* first_stop(const std::uint8_t* from, const std::uint8_t* end)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    for (; end - from >= 16; from += 16) {
+        Bytes block;
+        std::memcpy(&block, from, sizeof block);
+        auto stops = (block > LAST_BLANK) | (block == END_OF_FILE_MARK);
+        if constexpr (STOP_AT_CR)
+            stops |= block == CR;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stops, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+    }
+    return std::find_if(from, end, [](std::uint8_t byte) {
+        return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
+    });
+}
+
 template <bool STOP_AT_CR>
 ScanEnd seek(TextFile& file)
 {
     if (!scan_may_start(file))
         return ScanEnd::not_started;
-    auto stops = [](std::uint8_t byte) {
-        return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
-    };
     for (;;) {
         if (next_byte(file) == NO_BYTE)
             return end_without_byte();
         // A whole block of blanks is passed in one search, with buffer_pos
-        // stored once: megabytes of blank lines cost little more than their reads.
-        const std::uint8_t* stop = std::find_if(file.buffer + file.buffer_pos, file.buffer + file.buffer_end, stops);
+        // stored once.
+        const std::uint8_t* stop = first_stop<STOP_AT_CR>(file.buffer + file.buffer_pos, file.buffer + file.buffer_end);
         file.buffer_pos = static_cast<std::uint16_t>(stop - file.buffer);
         if (file.buffer_pos < file.buffer_end)
             return end_at(*stop);
