@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -1076,6 +1077,35 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
         EXPECT_EQ(run.out, e.out);
         expect_contains(run.err, e.err_part);
     }
+}
+
+// GNU-style options: the answer on standard output with status 0, and a
+// failure when that answer cannot be written (a full disk must not pass
+// for an answer given).
+TEST(Options, VersionAndHelpAnswerOnStandardOutput)
+{
+    Judge judge;
+    JudgeRun version = judge.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("tamor-judge \\(tamor-grader\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
+    JudgeRun help = judge.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: tamor-judge", 0), 0u) << help.out;
+    for (const char* word : {"kattis", "domjudge", "cms", "testlib", "ejudge", "explain", "--help", "--version"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(help.err, "");
+
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    judge.use_standard_output(full);
+    for (const char* option : {"--version", "--help"}) {
+        JudgeRun unwritten = judge.run({option});
+        EXPECT_TRUE(unwritten.exited) << option;
+        EXPECT_EQ(unwritten.status, 1) << option;
+    }
+    close(full);
 }
 
 } // namespace
