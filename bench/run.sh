@@ -138,7 +138,8 @@ calls_longtail=$(syscalls "$cases/longtail" longtail "$grader")
 calls_bigblank=$(syscalls "$cases/bigblank" bigblank "$grader")
 calls_judge=$(syscalls "$cases/small" judge "$judge" "${judge_args[@]}")
 # What tamor-judge writes besides its standard streams on 50 MiB: nothing.
-judge_writes=$(cd "$cases/bigblank" && strace -f -qq -e trace=openat,open,creat,mkdir,link,rename,write -o /dev/stdout \
+# (strace slows each of its 409 600 reads: the time limit is lifted for it.)
+judge_writes=$(cd "$cases/bigblank" && TAMOR_JUDGE_TIME_LIMIT=3600 strace -f -qq -e trace=openat,open,creat,mkdir,link,rename,write -o /dev/stdout \
     "$judge" "${judge_args[@]}" 2>/dev/null >/dev/null |
     awk '/O_CREAT|O_WRONLY|O_RDWR|creat\(|mkdir\(|link\(|rename\(/ { files++ }
          /write\([3-9],|write\([1-9][0-9]+,/ { bytes += $NF }
