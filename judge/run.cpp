@@ -343,6 +343,21 @@ void drain_pipe(int fd, double deadline)
 
 std::string_view captured_output(const ChildRun& run) { return std::string_view(captured, run.kept); }
 
+// The grading child runs while the adapter only waits for it: on one CPU,
+// each hand-over between them is a local wake-up, where one across CPUs
+// costs an interrupt (about 0.1 ms a run on a virtual machine). The child
+// inherits the setting. A failure only costs that time.
+void stay_on_this_cpu()
+{
+    int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 // A regular file's size, for the explanation; -1 for what has none.
 std::int64_t size_of(const JudgeFile& file)
 {
@@ -359,6 +374,7 @@ Outcome grade_open_files(const char* reference_path, JudgeFile& reference, Judge
     if (!time_limit(&limit, &problem))
         return judge_error(problem);
     double deadline = seconds_now() + limit;
+    stay_on_this_cpu();
 
     // The answer file against itself, through a second handle of its own:
     // a usable one always earns the full score.
