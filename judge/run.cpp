@@ -346,17 +346,33 @@ std::string_view captured_output(const ChildRun& run) { return std::string_view(
 // The grading child runs while the adapter only waits for it: on one CPU,
 // each hand-over between them is a local wake-up, where one across CPUs
 // costs an interrupt (about 0.1 ms a run on a virtual machine). The child
-// inherits the setting. A failure only costs that time.
-void stay_on_this_cpu()
-{
-    int cpu = sched_getcpu();
-    if (cpu < 0)
-        return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    sched_setaffinity(0, sizeof one, &one);
-}
+// inherits the setting. The CPUs allowed before are put back for the
+// adapter's own last steps, so that the judge reading its output does not
+// have to share its CPU. A failure only costs that time.
+class OneCpu {
+public:
+    OneCpu()
+    {
+        int cpu = sched_getcpu();
+        if (cpu < 0 || sched_getaffinity(0, sizeof allowed_, &allowed_) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu()
+    {
+        if (pinned_)
+            sched_setaffinity(0, sizeof allowed_, &allowed_);
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t allowed_;
+    bool pinned_ = false;
+};
 
 // A regular file's size, for the explanation; -1 for what has none.
 std::int64_t size_of(const JudgeFile& file)
@@ -374,7 +390,7 @@ Outcome grade_open_files(const char* reference_path, JudgeFile& reference, Judge
     if (!time_limit(&limit, &problem))
         return judge_error(problem);
     double deadline = seconds_now() + limit;
-    stay_on_this_cpu();
+    OneCpu on_one_cpu;
 
     // The answer file against itself, through a second handle of its own:
     // a usable one always earns the full score.
