@@ -30,6 +30,8 @@ constexpr std::size_t CAPTURE_SIZE = 4096;
 // The child's status when it could not even start the grading run; its
 // reason goes to the pipe, so the parent reports it as any other failure.
 constexpr int CHILD_SETUP_FAILED = 127;
+// The grading run's calls go a few frames deep and hold no large locals.
+constexpr std::size_t CHILD_STACK_SIZE = 128 * 1024;
 
 bool stdin_given;
 bool stdout_given;
@@ -178,10 +180,6 @@ bool open_contestant(const char* path, JudgeFile* file, std::string* problem)
     return false;
 }
 
-// The child's own stack: it shares the adapter's memory and must not
-// write over the stack of the adapter, which waits for it meanwhile.
-alignas(64) char child_stack[256 * 1024];
-
 // What the child is given; it runs in the adapter's memory, so plain
 // pointers to the adapter's data are good.
 struct ChildTask {
@@ -265,6 +263,10 @@ ChildRun run_grading_in_child(const JudgeFile& reference, const JudgeFile& conte
         return run;
     }
     ChildTask task{getpid(), &reference, &contestant, ends[1], left};
+    // The child's own stack, in this frame, which the adapter leaves only
+    // once the child has ended: the adapter's deeper calls lie below it.
+    // (Within the adapter's stack, too, as a sanitizer expects a stack to be.)
+    alignas(64) char child_stack[CHILD_STACK_SIZE];
     // The grader writes at most a few lines, far less than a pipe holds,
     // so the child never waits for the adapter to read. The child shares
     // the adapter's memory, errno included, so the adapter only waits
