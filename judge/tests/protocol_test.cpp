@@ -185,6 +185,10 @@ public:
                 _exit(121);
             if (stdout_fd_ == -2)
                 close(STDOUT_FILENO);
+            // The adapter starts with the standard handles alone, as a judge
+            // starts it: every other descriptor of this process closes.
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+                close(fd);
             if (ignore_sigchld_)
                 signal(SIGCHLD, SIG_IGN); // kept across execve
             execve(argv[0], argv.data(), envp.data());
