@@ -147,29 +147,6 @@ std::string holding(const ValueList& list, int count)
     return std::to_string(count) + (count == 1 ? " value (" : " values (") + values_of(list, count) + ")";
 }
 
-std::string code_meaning(std::uint16_t code)
-{
-    switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such path";
-    case 4: return "too many open files";
-    case 5: return "access denied, or a folder";
-    case 6: return "invalid handle";
-    case 101: return "disk full: a write stored fewer bytes than asked";
-    case 103: return "file not open";
-    case 104: return "file not open for reading";
-    case 105: return "standard output not open for writing";
-    case 106: return "a number that is not a valid integer";
-    case 109: return "the pipe's reader is gone";
-    case CODE_TOO_MANY_VALUES: return "more values on both first lines than the grader keeps";
-    default: break;
-    }
-    if (code >= 150 && code <= 181)
-        return "device failure " + std::to_string(code - 150);
-    return "error code " + std::to_string(code);
-}
-
-std::string code_text(std::uint16_t code) { return "code " + std::to_string(code) + " (" + code_meaning(code) + ")"; }
 
 struct PlaceName {
     FailingPlace place;
@@ -596,6 +573,30 @@ std::string answer_without_part_b(const RunSnapshot& run, const Side& file)
 }
 
 } // namespace
+
+static std::string code_meaning(std::uint16_t code)
+{
+    switch (code) {
+    case 2: return "no such file";
+    case 3: return "no such path";
+    case 4: return "too many open files";
+    case 5: return "access denied, or a folder";
+    case 6: return "invalid handle";
+    case 101: return "disk full: a write stored fewer bytes than asked";
+    case 103: return "file not open";
+    case 104: return "file not open for reading";
+    case 105: return "standard output not open for writing";
+    case 106: return "a number that is not a valid integer";
+    case 109: return "the pipe's reader is gone";
+    case CODE_TOO_MANY_VALUES: return "more values on both first lines than the grader keeps";
+    default: break;
+    }
+    if (code >= 150 && code <= 181)
+        return "device failure " + std::to_string(code - 150);
+    return "error code " + std::to_string(code);
+}
+
+std::string code_text(std::uint16_t code) { return "code " + std::to_string(code) + " (" + code_meaning(code) + ")"; }
 
 RunSnapshot take_run_snapshot()
 {

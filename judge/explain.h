@@ -69,6 +69,9 @@ struct RunAccount {
 
 RunAccount account_of_run(const RunSnapshot& run);
 
+// A program's code in words: "code 4 (too many open files)".
+std::string code_text(std::uint16_t code);
+
 // The grader's text for each verdict; empty for none.
 std::string_view verdict_text(VerdictKind verdict);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "judge/outcome.h"
 #include "judge/run.h"
@@ -166,21 +167,15 @@ std::string xml_text(std::string_view text)
 int run_testlib(char** args, int count)
 {
     // testlib drops these options, with their values, wherever they stand.
-    char* kept[5];
-    int kept_count = 0;
+    std::vector<const char*> kept;
     for (int i = 0; i < count; ++i) {
-        if ((std::strcmp(args[i], "--testset") == 0 || std::strcmp(args[i], "--group") == 0) && i + 1 < count) {
+        if ((std::strcmp(args[i], "--testset") == 0 || std::strcmp(args[i], "--group") == 0) && i + 1 < count)
             ++i;
-            continue;
-        }
-        if (kept_count == 5) {
-            kept_count = 6;
-            break;
-        }
-        kept[kept_count++] = args[i];
+        else
+            kept.push_back(args[i]);
     }
-    bool appes = kept_count == 5 && (std::strcmp(kept[4], "-appes") == 0 || std::strcmp(kept[4], "-APPES") == 0);
-    if (kept_count < 3 || kept_count > 5 || (kept_count == 5 && !appes)) {
+    bool appes = kept.size() == 5 && (std::strcmp(kept[4], "-appes") == 0 || std::strcmp(kept[4], "-APPES") == 0);
+    if (kept.size() < 3 || kept.size() > 5 || (kept.size() == 5 && !appes)) {
         write_to_stderr(std::string("FAIL ") + USAGE);
         return TESTLIB_FAIL;
     }
@@ -212,7 +207,7 @@ int run_testlib(char** args, int count)
         status = TESTLIB_POINTS;
     }
     std::string on_stderr = first_line + (status == TESTLIB_POINTS ? verdict_message(outcome) : message);
-    if (kept_count < 4) {
+    if (kept.size() < 4) {
         write_to_stderr(on_stderr);
         return status;
     }

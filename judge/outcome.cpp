@@ -1,7 +1,6 @@
 #include "judge/outcome.h"
 
 #include "grader/grading.h"
-#include "textio/fatal.h"
 
 namespace {
 
@@ -105,29 +104,6 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
         problem += '\n';
     return judge_error(problem + "graded against itself, " + run_end_text(end) + "; the grader wrote:\n" +
                        output_report(output, output_cut));
-}
-
-std::string describe_host_result(HostResult result)
-{
-    std::uint16_t code = result;
-    if ((result & HOST_DEVICE_FAILURE) != 0)
-        code = on_device_failure(result & 0x7FFF);
-    std::string words;
-    switch (code) {
-    case 2: words = "file not found"; break;
-    case 3: words = "path not found"; break;
-    case 4: words = "no free handle"; break;
-    case 5: words = "access denied"; break;
-    case 6: words = "invalid handle"; break;
-    case 101: words = "disk full"; break;
-    case 109: words = "the pipe's reader has gone"; break;
-    case 152: words = "device not ready"; break;
-    case 160: words = "device failure while writing"; break;
-    case 161: words = "device failure while reading"; break;
-    case 162: words = "device or system failure"; break;
-    default: words = code >= 150 && code <= 181 ? "device failure" : "error"; break;
-    }
-    return words + " (code " + std::to_string(code) + ")";
 }
 
 Outcome judge_error(std::string_view description)

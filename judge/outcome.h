@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
-
 // How the grading run's process ended.
 struct RunEnd {
     bool exited;    // false: ended by a signal
@@ -43,6 +41,3 @@ Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut);
 // in plain words, one or more lines) and shows what the grader wrote.
 Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path,
                                    std::string_view what_is_wrong);
-
-// What a failed host call means, in words, with the program's code.
-std::string describe_host_result(HostResult result);

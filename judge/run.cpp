@@ -20,6 +20,7 @@
 #include "grader/grading.h"
 #include "judge/explain.h"
 #include "host/host.h"
+#include "textio/fatal.h"
 #include "textio/output.h"
 
 namespace {
@@ -104,6 +105,13 @@ std::string time_limit_problem(double limit)
            TIME_LIMIT_VARIABLE + ") and was killed";
 }
 
+// A failed host call in words, with the program's code for it.
+std::string host_failure_text(HostResult result)
+{
+    bool device = (result & HOST_DEVICE_FAILURE) != 0;
+    return code_text(device ? on_device_failure(result & 0x7FFF) : result);
+}
+
 const char* kind_text(HostFileKind kind)
 {
     switch (kind) {
@@ -137,7 +145,7 @@ bool open_reference(const char* path, JudgeFile* file, std::string* problem)
     HostFileKind kind = HostFileKind::other;
     HostResult result = host_open_at_once(path, &file->handle, &kind);
     if (result != 0) {
-        *problem = "cannot open the answer file '" + std::string(path) + "': " + describe_host_result(result);
+        *problem = "cannot open the answer file '" + std::string(path) + "': " + host_failure_text(result);
         return false;
     }
     file->opened_here = true;
@@ -412,7 +420,7 @@ Outcome grade_open_files(const char* reference_path, JudgeFile& reference, Judge
 
     if (HostResult rewound = host_rewind(reference.handle); rewound != 0)
         return judge_error("cannot read the answer file '" + std::string(reference_path) +
-                           "' again: " + describe_host_result(rewound));
+                           "' again: " + host_failure_text(rewound));
     ChildRun graded = run_grading_in_child(reference, contestant, deadline, limit);
     if (contestant.open_result == 0 && contestant.handle == HOST_STDIN &&
         host_kind_of(HOST_STDIN) == HostFileKind::pipe)

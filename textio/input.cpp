@@ -76,8 +76,6 @@ ScanEnd end_at(int byte)
 // pending then, as no scan starts while one is.
 ScanEnd end_without_byte() { return io_status() != 0 ? ScanEnd::read_failed : ScanEnd::data_end; }
 
-// Consumes blanks until a byte that the caller's rule stops at, and says
-// how it ended. 0x1A is tested first: it is never consumed.
 // The first byte from..end that a seek stops at (0x1A, a CR when it stops
 // at line ends, a non-blank), or end. Blank runs are passed 16 bytes at a
 // time: megabytes of blank lines then cost little more than their reads.
@@ -101,6 +99,8 @@ const std::uint8_t* first_stop(const std::uint8_t* from, const std::uint8_t* end
     });
 }
 
+// Consumes blanks until a byte that the caller's rule stops at, and says
+// how it ended. 0x1A is tested first: it is never consumed.
 template <bool STOP_AT_CR>
 ScanEnd seek(TextFile& file)
 {

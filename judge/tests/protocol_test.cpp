@@ -1024,7 +1024,7 @@ TEST(Judges, ReportResourceLimitsAsJudgeErrors)
                              {Input::file, files.contestant});
     ASSERT_TRUE(few.exited);
     EXPECT_EQ(few.status, 1);
-    expect_contains(few.err, "no free handle");
+    expect_contains(few.err, "code 4 (too many open files)");
     fs::remove_all(feedback);
     fs::create_directory(feedback);
     JudgeRun small = judge.run({"--fsize=8", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
