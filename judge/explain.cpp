@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "textio/codes.h"
+#include "textio/fatal.h"
 #include "textio/input.h"
 #include "textio/io_status.h"
 
 namespace {
 
-constexpr std::uint8_t CR = 0x0D;
-constexpr std::uint8_t LF = 0x0A;
 constexpr std::uint64_t CONTEXT_BYTES = 10;
 constexpr int VALUES_SHOWN = 10;
 constexpr std::uint64_t UNKNOWN = ~std::uint64_t{0};
-constexpr std::uint16_t CODE_INVALID_NUMBER = 106;
 
 // One of the two files as the explanation speaks of it.
 struct Side {
@@ -173,16 +172,15 @@ const PlaceName PLACE_NAMES[] = {
 
 std::string place_text(FailingPlace place)
 {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string code;
     for (std::uint16_t value : {place.unit, place.offset}) {
         if (!code.empty())
             code += ':';
         for (int shift = 12; shift >= 0; shift -= 4)
-            code += HEX[(value >> shift) & 0xF];
+            code += HEX_DIGITS[(value >> shift) & 0xF];
     }
     for (const PlaceName& name : PLACE_NAMES)
-        if (name.place.unit == place.unit && name.place.offset == place.offset)
+        if (name.place == place)
             return std::string(name.step) + " (" + code + ")";
     return "step " + code;
 }
@@ -526,7 +524,7 @@ std::string fatal_explanation(const RunSnapshot& run, const RunAccount& account,
     std::string text = "The grading run failed while " + place_text(account.place) + ", with " +
                        code_text(account.code) + ".\n";
     auto is = [&](FailingPlace place) {
-        return account.place.unit == place.unit && account.place.offset == place.offset;
+        return account.place == place;
     };
     const std::string value = "value " + std::to_string(run.grading.pair_count) + " of the answer file's first line";
     if (is(PLACE_PAIR_REFERENCE_VALUE))
@@ -576,23 +574,12 @@ std::string answer_without_part_b(const RunSnapshot& run, const Side& file)
 
 static std::string code_meaning(std::uint16_t code)
 {
-    switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such path";
-    case 4: return "too many open files";
-    case 5: return "access denied, or a folder";
-    case 6: return "invalid handle";
-    case 101: return "disk full: a write stored fewer bytes than asked";
-    case 103: return "file not open";
-    case 104: return "file not open for reading";
-    case 105: return "standard output not open for writing";
-    case 106: return "a number that is not a valid integer";
-    case 109: return "the pipe's reader is gone";
-    case CODE_TOO_MANY_VALUES: return "more values on both first lines than the grader keeps";
-    default: break;
-    }
-    if (code >= 150 && code <= 181)
-        return "device failure " + std::to_string(code - 150);
+    if (const char* meaning = meaning_of_code(code))
+        return meaning;
+    if (code == CODE_TOO_MANY_VALUES)
+        return "more values on both first lines than the grader keeps";
+    if (code >= DEVICE_FAILURE_BASE && code <= DEVICE_FAILURE_BASE + 31)
+        return "device failure " + std::to_string(code - DEVICE_FAILURE_BASE);
     return "error code " + std::to_string(code);
 }
 
@@ -698,7 +685,7 @@ std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& fac
     const Side& file = sides.output; // the answer file as an output: line 1 is its first line
     if (account.end == RunEndKind::fatal) {
         auto is = [&](FailingPlace place) {
-            return account.place.unit == place.unit && account.place.offset == place.offset;
+            return account.place == place;
         };
         if (account.code == CODE_INVALID_NUMBER && is(PLACE_PAIR_REFERENCE_VALUE))
             return token_failure(sides.answer,

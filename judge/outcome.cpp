@@ -1,6 +1,7 @@
 #include "judge/outcome.h"
 
 #include "grader/grading.h"
+#include "textio/fatal.h"
 
 namespace {
 
@@ -119,7 +120,6 @@ Outcome judge_error(std::string_view description)
 
 std::string plain_lines(std::string_view output)
 {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(output.size() + 1);
     for (std::size_t i = 0; i < output.size(); ++i) {
@@ -132,8 +132,8 @@ std::string plain_lines(std::string_view output)
         } else {
             unsigned char byte = static_cast<unsigned char>(c);
             text += "\\x";
-            text += HEX[byte >> 4];
-            text += HEX[byte & 0xF];
+            text += HEX_DIGITS[byte >> 4];
+            text += HEX_DIGITS[byte & 0xF];
         }
     }
     if (!text.empty() && text.back() != '\n')

@@ -4,7 +4,6 @@ namespace {
 
 constexpr char REPORT_START[] = "Runtime error ";
 constexpr char REPORT_AT[] = " at ";
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 void put_text(const char* text)
 {

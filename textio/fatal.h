@@ -8,6 +8,8 @@
 
 constexpr std::uint16_t USER_BREAK_STATUS = 255;
 constexpr std::uint16_t DEVICE_FAILURE_BASE = 150;
+// The digits of the report's places, and of every other hexadecimal shown.
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Writes the 33-byte line "Runtime error CCC at UUUU:PPPP." CR LF straight to
 // the process's standard output, a byte per host call, outcomes ignored.

@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/codes.h"
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
 namespace {
 
-constexpr std::uint8_t CR = 0x0D;
-constexpr std::uint8_t LF = 0x0A;
 constexpr std::uint8_t LAST_BLANK = 0x20;
 constexpr int NO_BYTE = -1;
-
-constexpr std::uint16_t CODE_CLOSE_NOT_OPEN = 103;
-constexpr std::uint16_t CODE_READ_NOT_OPEN = 104;
-constexpr std::uint16_t CODE_INVALID_NUMBER = 106;
 
 void store_host_failure(HostResult result) { set_io_status(code_of_host_result(result)); }
 
@@ -76,24 +71,65 @@ ScanEnd end_at(int byte)
 // pending then, as no scan starts while one is.
 ScanEnd end_without_byte() { return io_status() != 0 ? ScanEnd::read_failed : ScanEnd::data_end; }
 
-// The first byte from..end that a seek stops at (0x1A, a CR when it stops
-// at line ends, a non-blank), or end. Blank runs are passed 16 bytes at a
-// time: megabytes of blank lines then cost little more than their reads.
+// Whether any of the 16 bytes at from is one a seek stops at: 0x1A, a CR
+// when it stops at line ends, a non-blank.
+#if defined(__GNUC__) && !defined(TAMOR_PORTABLE_SCAN)
+// GCC's vector extension (clang has it too): one compare per kind of stop.
+template <bool STOP_AT_CR>
+bool block_has_stop(const std::uint8_t* from)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    Bytes block;
+    std::memcpy(&block, from, sizeof block);
+    auto stops = (block > LAST_BLANK) | (block == END_OF_FILE_MARK);
+    if constexpr (STOP_AT_CR)
+        stops |= block == CR;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &stops, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+#else
+// Any other compiler: eight bytes at a time in a 64-bit word. Each test is
+// exact for "some byte of the word": a carry can only run out of a byte
+// that is itself a stop, and the search after this finds the first one.
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101u;
+constexpr std::uint64_t TOP_BITS = EACH_BYTE * 0x80;
+
+// Some byte above LAST_BLANK: adding 0x7F - LAST_BLANK sets the top bit
+// of every byte from LAST_BLANK + 1 to 0x7F, and the bytes from 0x80 up
+// have it already.
+constexpr bool has_above_blank(std::uint64_t word)
+{
+    return (((word + EACH_BYTE * (0x7F - LAST_BLANK)) | word) & TOP_BITS) != 0;
+}
+
+// Some byte equal to value: a byte of 0 after the exclusive or.
+constexpr bool has_byte(std::uint64_t word, std::uint8_t value)
+{
+    std::uint64_t x = word ^ (EACH_BYTE * value);
+    return ((x - EACH_BYTE) & ~x & TOP_BITS) != 0;
+}
+
+template <bool STOP_AT_CR>
+bool block_has_stop(const std::uint8_t* from)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, from, sizeof halves);
+    for (std::uint64_t word : halves)
+        if (has_above_blank(word) || has_byte(word, END_OF_FILE_MARK) || (STOP_AT_CR && has_byte(word, CR)))
+            return true;
+    return false;
+}
+#endif
+
+// The first byte from..end that a seek stops at, or end. Blank runs are
+// passed 16 bytes at a time: megabytes of blank lines then cost little
+// more than their reads.
 template <bool STOP_AT_CR>
 const std::uint8_t* first_stop(const std::uint8_t* from, const std::uint8_t* end)
 {
-    using Bytes = std::uint8_t __attribute__((vector_size(16)));
-    for (; end - from >= 16; from += 16) {
-        Bytes block;
-        std::memcpy(&block, from, sizeof block);
-        auto stops = (block > LAST_BLANK) | (block == END_OF_FILE_MARK);
-        if constexpr (STOP_AT_CR)
-            stops |= block == CR;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &stops, sizeof halves);
-        if ((halves[0] | halves[1]) != 0)
-            break;
-    }
+    while (end - from >= 16 && !block_has_stop<STOP_AT_CR>(from))
+        from += 16;
     return std::find_if(from, end, [](std::uint8_t byte) {
         return byte == END_OF_FILE_MARK || (STOP_AT_CR && byte == CR) || !is_blank(byte);
     });

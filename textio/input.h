@@ -11,6 +11,8 @@ constexpr std::uint16_t TEXT_BUFFER_SIZE = 128;
 constexpr std::size_t TOKEN_MAX = 32;
 constexpr std::size_t FILE_NAME_MAX = 79;
 constexpr std::uint8_t END_OF_FILE_MARK = 0x1A;
+constexpr std::uint8_t CR = 0x0D; // the only byte that ends a line
+constexpr std::uint8_t LF = 0x0A; // part of a line end only right after a CR
 
 enum class FileState : std::uint8_t { not_open, open_for_reading };
 

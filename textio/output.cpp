@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "textio/codes.h"
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
@@ -9,10 +10,6 @@ OutputStream standard_output;
 EndingRecord ending;
 
 namespace {
-
-constexpr std::uint16_t CODE_SHORT_WRITE = 101;
-constexpr std::uint16_t CODE_CLOSE_NOT_OPEN = 103;
-constexpr std::uint16_t CODE_WRITE_NOT_OPEN = 105;
 
 // Nothing reads standard input; the stream exists so that the ending closes it.
 bool standard_input_open;

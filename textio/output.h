@@ -14,8 +14,10 @@ struct FailingPlace {
     std::uint16_t unit;
     std::uint16_t offset;
 };
+constexpr bool operator==(FailingPlace a, FailingPlace b) { return a.unit == b.unit && a.offset == b.offset; }
+constexpr bool operator!=(FailingPlace a, FailingPlace b) { return !(a == b); }
 constexpr FailingPlace NO_FAILING_PLACE{0, 0};
-constexpr bool is_failing_place(FailingPlace place) { return place.unit != 0 || place.offset != 0; }
+constexpr bool is_failing_place(FailingPlace place) { return place != NO_FAILING_PLACE; }
 
 struct OutputStream {
     HostHandle handle;

@@ -253,6 +253,35 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"cr_last_byte_of_file", CR_LF_ACROSS_ALONE, {SKIP, next_is(-1), FILE_END}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.label); });
 
+// The blank scan passes whole blocks of 16 bytes and then looks byte by
+// byte: a stop must be found at every place in a block, after a run of any
+// one blank, and whatever its value (the bytes around 0x80 and 0xA0 are
+// where an arithmetic test of a whole word would go wrong).
+TEST_F(Input, SeeksFindTheFirstStopWhereverItLies)
+{
+    const std::uint8_t stops[] = {0x21, 0x30, 0x7F, 0x80, 0x9F, 0xA0, 0xA1, 0xDF, 0xE0, 0xFF, END_OF_FILE_MARK, CR};
+    for (int filler = 0; filler <= 0x20; ++filler) {
+        if (filler == END_OF_FILE_MARK || filler == CR)
+            continue;
+        for (std::uint8_t stop : stops) {
+            for (std::size_t at = 0; at < 2 * TEXT_BUFFER_SIZE; ++at) {
+                SCOPED_TRACE(::testing::Message() << "blank " << filler << ", stop " << int{stop} << " at " << at);
+                // After a CR, which a seek to the file's end passes, a 7 stops it.
+                std::string bytes(at, static_cast<char>(filler));
+                bytes += static_cast<char>(stop);
+                bytes += std::string(40, static_cast<char>(filler)) + "7";
+                bool blank_stop = stop == END_OF_FILE_MARK || stop == CR;
+                open(bytes);
+                ASSERT_EQ(seek_line_end(file), blank_stop);
+                ASSERT_EQ(read_position(file), at);
+                open(bytes);
+                ASSERT_EQ(seek_file_end(file), stop == END_OF_FILE_MARK);
+                ASSERT_EQ(read_position(file), stop == CR ? at + 41 : at);
+            }
+        }
+    }
+}
+
 // ---------------------------------------- how much is asked of the host
 
 // A file of n bytes, blanks and a final 7: one read per block plus the
