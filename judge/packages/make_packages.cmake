@@ -1,15 +1,27 @@
 # Lays out the ready judge packages:
-#   cmake -DJUDGE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+#   cmake -DJUDGE=... -DSINGLE_SOURCE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+# SINGLE_SOURCE is the adapter in one source file, which the build writes
+# into OUT/source itself: that folder is left alone.
 # Modes are set here, not taken from the checkout, so that every package
 # comes out the same whatever the umask of the machine that built it.
 set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(data_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-file(REMOVE_RECURSE "${OUT}")
+foreach(package kattis domjudge cms testlib ejudge dmoj polygon)
+  file(REMOVE_RECURSE "${OUT}/${package}")
+endforeach()
 
 function(put file folder name)
   file(MAKE_DIRECTORY "${OUT}/${folder}")
   file(COPY_FILE "${file}" "${OUT}/${folder}/${name}")
   file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${exec_mode})
+endfunction()
+
+# A file that is read, not run: sources, settings, notes.
+function(put_data file folder name)
+  file(MAKE_DIRECTORY "${OUT}/${folder}")
+  file(COPY_FILE "${file}" "${OUT}/${folder}/${name}")
+  file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${data_mode})
 endfunction()
 
 # Kattis (problemtools): a validator folder with an executable build and a
@@ -45,3 +57,13 @@ put("${SOURCE}/checker-testlib" testlib checker)
 put("${JUDGE}" testlib tamor-judge)
 put("${SOURCE}/checker-ejudge" ejudge checker)
 put("${JUDGE}" ejudge tamor-judge)
+
+# DMOJ: the lines of the problem's init.yml beside the source, which DMOJ
+# compiles itself.
+put_data("${SOURCE}/dmoj-init.yml" dmoj init.yml)
+put_data("${SINGLE_SOURCE}" dmoj tamor-judge.cpp)
+
+# Judges that compile a testlib-style checker from its source (Polygon,
+# Codeforces): the source and a note on setting up the problem.
+put_data("${SOURCE}/polygon-README" polygon README)
+put_data("${SINGLE_SOURCE}" polygon tamor-judge.cpp)

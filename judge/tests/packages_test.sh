@@ -1,10 +1,12 @@
 #!/bin/bash
 # The ready judge packages, unpacked and started the way each judge does,
-# on one case worth 6 of 10 points.
-# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES
+# on one case worth 6 of 10 points; the packages of judges that compile
+# the checker themselves are compiled as those judges do.
+# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES SINGLE_SOURCE
 set -euo pipefail
 judge=$1
 sources=$2
+single_source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,7 +19,8 @@ expect() { # what, wanted, got
   fi
 }
 
-cmake -DJUDGE="$judge" -DSOURCE="$sources" -DOUT="$work/packages" -P "$sources/make_packages.cmake"
+cmake -DJUDGE="$judge" -DSINGLE_SOURCE="$single_source" -DSOURCE="$sources" -DOUT="$work/packages" \
+  -P "$sources/make_packages.cmake"
 printf '1 2 3\r\n7\r\n' >"$work/answer"
 printf '3 1 2\r\n8\r\n' >"$work/output"
 echo "the judge's input" >"$work/input"
@@ -60,5 +63,49 @@ score=$(EJUDGE_SCORING_CHECKER=1 EJUDGE_MAX_SCORE=100 "$work/packages/ejudge/che
   "$work/answer" 2>/dev/null) || status=$?
 expect "ejudge status" 5 "$status"
 expect "ejudge score" 60 "$score"
+
+# DMOJ: init.yml read as DMOJ reads it (yaml.safe_load), the arguments made
+# as its bridged checker makes them (dmoj/checkers/bridged.py), the source
+# alone in a folder compiled with DMOJ's command line for CPP20
+# (dmoj/executors/c_like_executor.py), warnings included.
+dmoj=$work/packages/dmoj
+dmoj_call() { # input output answer: the checker's arguments, one a line
+  /usr/bin/python3 - "$dmoj/init.yml" "$@" <<'PY'
+import shlex, sys, yaml
+with open(sys.argv[1]) as f:
+    doc = yaml.safe_load(f)
+checker = doc["checker"]
+args = checker["args"]
+print("binary_data=%r name=%s type=%s files=%s" % (doc.get("binary_data"), checker["name"], args["type"], args["files"]))
+paths = dict(zip(("input_file", "output_file", "answer_file"), sys.argv[2:]))
+for arg in shlex.split(args["args_format_string"].format(**{k: shlex.quote(v) for k, v in paths.items()})):
+    print(arg)
+PY
+}
+expect "dmoj init.yml keys" "binary_data=True name=bridged type=testlib files=tamor-judge.cpp" \
+  "$(dmoj_call i o a | head -n 1)"
+mkdir "$work/dmoj-compile"
+cp "$dmoj/tamor-judge.cpp" "$work/dmoj-compile/"
+(cd "$work/dmoj-compile" && g++ -Wall tamor-judge.cpp -DONLINE_JUDGE -O2 -lm -march=native -std=c++20 -fmax-errors=5 \
+  -s -o _aux_file) 2>"$work/dmoj-compile.err" || true
+expect "dmoj compiles the source without a word" "" "$(cat "$work/dmoj-compile.err")"
+printf '3 2 1\r\n7\r\n' >"$work/right-output"
+mapfile -t call < <(dmoj_call "$work/input" "$work/output" "$work/answer" | tail -n +2)
+status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>"$work/dmoj.err" >"$work/dmoj.out" || status=$?
+expect "dmoj partial status" 7 "$status"
+# DMOJ takes the points from a line of standard error that holds them alone.
+expect "dmoj points line" "points 6" "$(grep -E '^points [0-9]+$' "$work/dmoj.err")"
+mapfile -t call < <(dmoj_call "$work/input" "$work/right-output" "$work/answer" | tail -n +2)
+status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>/dev/null >/dev/null || status=$?
+expect "dmoj accepted status" 0 "$status"
+printf '\r\n' >"$work/empty-answer"
+mapfile -t call < <(dmoj_call "$work/input" "$work/output" "$work/empty-answer" | tail -n +2)
+status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>/dev/null >/dev/null || status=$?
+expect "dmoj unusable answer file: a failed checker" 3 "$status"
+
+# Polygon and Codeforces: the same source beside its note.
+expect "polygon source is the single source" same \
+  "$(cmp -s "$work/packages/polygon/tamor-judge.cpp" "$single_source" && echo same || echo differs)"
+expect "polygon note" yes "$([ -s "$work/packages/polygon/README" ] && echo yes || echo no)"
 
 [ "$failures" -eq 0 ]
