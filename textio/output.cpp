@@ -6,13 +6,13 @@
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
-OutputStream standard_output;
-EndingRecord ending;
+thread_local OutputStream standard_output;
+thread_local EndingRecord ending;
 
 namespace {
 
 // Nothing reads standard input; the stream exists so that the ending closes it.
-bool standard_input_open;
+thread_local bool standard_input_open;
 
 std::uint16_t flush_output()
 {

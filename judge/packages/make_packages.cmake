@@ -1,5 +1,6 @@
 # Lays out the ready judge packages:
-#   cmake -DJUDGE=... -DSINGLE_SOURCE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+#   cmake -DJUDGE=... -DJUDGE_CMS=... -DSINGLE_SOURCE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds]
+#         -P make_packages.cmake
 # SINGLE_SOURCE is the adapter in one source file, which the build writes
 # into OUT/source itself: that folder is left alone.
 # Modes are set here, not taken from the checkout, so that every package
@@ -49,7 +50,7 @@ endif()
 file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
-put("${JUDGE}" cms checker)
+put("${JUDGE_CMS}" cms checker)
 
 # testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:
 # a checker script beside the binary.

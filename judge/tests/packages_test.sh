@@ -2,11 +2,12 @@
 # The ready judge packages, unpacked and started the way each judge does,
 # on one case worth 6 of 10 points; the packages of judges that compile
 # the checker themselves are compiled as those judges do.
-# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES SINGLE_SOURCE
+# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS SINGLE_SOURCE
 set -euo pipefail
 judge=$1
 sources=$2
-single_source=$3
+judge_cms=$3
+single_source=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -19,8 +20,8 @@ expect() { # what, wanted, got
   fi
 }
 
-cmake -DJUDGE="$judge" -DSINGLE_SOURCE="$single_source" -DSOURCE="$sources" -DOUT="$work/packages" \
-  -P "$sources/make_packages.cmake"
+cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSINGLE_SOURCE="$single_source" -DSOURCE="$sources" \
+  -DOUT="$work/packages" -P "$sources/make_packages.cmake"
 printf '1 2 3\r\n7\r\n' >"$work/answer"
 printf '3 1 2\r\n8\r\n' >"$work/output"
 echo "the judge's input" >"$work/input"
