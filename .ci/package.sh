@@ -77,6 +77,12 @@ diff "$scratch/dist1/SHA256SUMS" "$scratch/dist2/SHA256SUMS" || fail "two releas
 (cd "$scratch/dist1" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
 echo "reproducible: both release builds give"
 cat "$scratch/dist1/SHA256SUMS"
+windows_zip=$(echo "$scratch"/dist1/tamor-grader-"$version"-windows-*.zip)
+members=$(cmake -E tar tf "$windows_zip")
+for exe in tamor-grader.exe tamor-judge.exe; do
+  echo "$members" | grep -qx "tamor-grader-$version-windows-[^/]*/$exe" || fail "the Windows .zip holds no $exe"
+done
+echo "windows zip: tamor-grader.exe and tamor-judge.exe"
 
 deb=$(echo "$scratch"/dist1/tamor-grader_"$version"_*.deb)
 [ -f "$deb" ] || fail "no .deb of version $version"

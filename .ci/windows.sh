@@ -45,12 +45,14 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-win -j2
 
 # A judge copies the one .exe: nothing of the compiler's runtime may be a DLL.
-dlls=$(x86_64-w64-mingw32-objdump -p build-win/tamor-grader.exe | sed -n 's/.*DLL Name: //p')
-echo "tamor-grader.exe imports: $(echo $dlls)"
-if echo "$dlls" | grep -qiv -e '^kernel32\.dll$' -e '^msvcrt\.dll$' -e '^ntdll\.dll$' -e '^advapi32\.dll$' -e '^user32\.dll$'; then
-  echo "tamor-grader.exe needs a DLL that Windows does not ship" >&2
-  exit 1
-fi
+for exe in build-win/tamor-grader.exe build-win/judge/tamor-judge.exe build-win/judge/tamor-judge-single.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p')
+  echo "$(basename "$exe") imports: $(echo $dlls)"
+  if echo "$dlls" | grep -qiv -e '^kernel32\.dll$' -e '^msvcrt\.dll$' -e '^ntdll\.dll$' -e '^advapi32\.dll$' -e '^user32\.dll$'; then
+    echo "$(basename "$exe") needs a DLL that Windows does not ship" >&2
+    exit 1
+  fi
+done
 
 ctest --test-dir build-win --output-on-failure -j2
 
@@ -58,4 +60,17 @@ if [ -x build/tests/e2e/e2e_tests ]; then
   TAMOR_GRADER="$PWD/build-win/tamor-grader.exe" TAMOR_RUNNER="$WINE" build/tests/e2e/e2e_tests
 else
   echo "no build/tests/e2e/e2e_tests: end-to-end tests of the .exe skipped"
+fi
+
+# tamor-judge.exe, and the .exe compiled from the single source, under the
+# adapter's protocol tests of the Linux build: the protocols a Windows judge
+# speaks (testlib with and without -appes, ejudge), explain and the options.
+if [ -x build/judge/tests/judge_protocol_test ]; then
+  for exe in tamor-judge tamor-judge-single; do
+    echo "== $exe.exe: protocol tests under Wine"
+    TAMOR_JUDGE_PROGRAM="$PWD/build-win/judge/$exe.exe" TAMOR_RUNNER="$WINE" build/judge/tests/judge_protocol_test \
+      --gtest_filter='Testlib.*:Ejudge.*:Explain.*:Options.*:Judges.*'
+  done
+else
+  echo "no build/judge/tests/judge_protocol_test: protocol tests of tamor-judge.exe skipped"
 fi

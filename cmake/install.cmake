@@ -1,13 +1,13 @@
 # cmake --install: the programs, their manual pages, the README, the example
 # cases and the judge packages, in the GNU layout. The Windows build installs
-# a flat folder instead, as its .zip holds it: the .exe, the README and the
-# examples.
+# a flat folder instead, as its .zip holds it: the two .exe, the README and
+# the examples.
 include(GNUInstallDirs)
 set(TAMOR_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tamor-grader)
 set(TAMOR_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/tamor-grader)
 
 if(WIN32)
-  install(TARGETS tamor-grader DESTINATION .)
+  install(TARGETS tamor-grader tamor-judge DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(DIRECTORY examples DESTINATION .)
   return()

@@ -88,6 +88,23 @@ inline pid_t start_feeder(int write_end, int read_end, const std::string& bytes)
     return pid;
 }
 
+// The adapter under test: the build's own, or the one TAMOR_JUDGE_PROGRAM
+// names (the Windows .exe), started through TAMOR_RUNNER when that is set
+// (Wine), as the end-to-end tests start tamor-grader.
+inline std::string program_under_test()
+{
+    const char* program = std::getenv("TAMOR_JUDGE_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : TAMOR_JUDGE;
+}
+
+inline std::vector<std::string> runner_command()
+{
+    const char* runner = std::getenv("TAMOR_RUNNER");
+    if (runner == nullptr || *runner == '\0')
+        return {};
+    return {runner};
+}
+
 class Judge {
 public:
     explicit Judge(fs::path base = fs::temp_directory_path()) : root_(make_temp_folder(base))
@@ -127,22 +144,28 @@ public:
                  const std::vector<std::string>& extra_env = {}, std::optional<std::string> tmpdir = {},
                  const std::function<void(pid_t, int)>& during = {})
     {
+        // Under a runner (Wine) TMPDIR stays the runner's: Wine keeps its
+        // server there, and a Windows program takes its temporary folder
+        // from elsewhere, so nothing of the adapter's would show there.
+        bool own_tmpdir = runner_command().empty();
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string_view entry(*e);
-            bool ours = false;
-            for (const char* name : {"TMPDIR=", "EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT="})
+            bool ours = own_tmpdir && entry.rfind("TMPDIR=", 0) == 0;
+            for (const char* name : {"EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT="})
                 ours = ours || entry.rfind(name, 0) == 0;
             if (!ours)
                 env.emplace_back(entry);
         }
-        env.push_back("TMPDIR=" + tmpdir.value_or(temporary_folder().string()));
+        if (own_tmpdir)
+            env.push_back("TMPDIR=" + tmpdir.value_or(temporary_folder().string()));
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argv_text{program_};
+        std::vector<std::string> argv_text = runner_command();
+        argv_text.push_back(program_);
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argv_text)
@@ -214,7 +237,7 @@ public:
         }
         result.out = read_file(out_path);
         result.err = read_file(err_path);
-        if (!tmpdir) {
+        if (!tmpdir && own_tmpdir) {
             EXPECT_TRUE(fs::is_empty(temporary_folder())) << "the adapter left something in TMPDIR";
             // The next run may look for leftovers of its own only.
             std::error_code ignored;
@@ -226,7 +249,7 @@ public:
 
 private:
     fs::path root_;
-    std::string program_ = TAMOR_JUDGE;
+    std::string program_ = program_under_test();
     std::function<void()> in_child_;
     int stdout_fd_ = -1;
 };
