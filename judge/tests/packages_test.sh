@@ -79,7 +79,10 @@ checker = doc["checker"]
 args = checker["args"]
 print("binary_data=%r name=%s type=%s files=%s" % (doc.get("binary_data"), checker["name"], args["type"], args["files"]))
 paths = dict(zip(("input_file", "output_file", "answer_file"), sys.argv[2:]))
-for arg in shlex.split(args["args_format_string"].format(**{k: shlex.quote(v) for k, v in paths.items()})):
+# The testlib type's own order unless the problem sets another
+# (dmoj/contrib/default.py, get_checker_args_format_string).
+form = args.get("args_format_string", "{input_file} {output_file} {answer_file}")
+for arg in shlex.split(form.format(**{k: shlex.quote(v) for k, v in paths.items()})):
     print(arg)
 PY
 }
@@ -101,12 +104,20 @@ status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>/dev/null >/dev/null || 
 expect "dmoj accepted status" 0 "$status"
 printf '\r\n' >"$work/empty-answer"
 mapfile -t call < <(dmoj_call "$work/input" "$work/output" "$work/empty-answer" | tail -n +2)
-status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>/dev/null >/dev/null || status=$?
+status=0; "$work/dmoj-compile/_aux_file" "${call[@]}" 2>/dev/null >"$work/dmoj.out" || status=$?
 expect "dmoj unusable answer file: a failed checker" 3 "$status"
+# DMOJ gives standard output as the reason of a failed checker.
+expect "dmoj failed checker's reason" yes "$(grep -q 'answer file' "$work/dmoj.out" && echo yes || echo no)"
 
-# Polygon and Codeforces: the same source beside its note.
+# Polygon and Codeforces: the same source beside its note, called as
+# testlib calls a checker, with a result file in testlib's XML (-appes).
 expect "polygon source is the single source" same \
   "$(cmp -s "$work/packages/polygon/tamor-judge.cpp" "$single_source" && echo same || echo differs)"
 expect "polygon note" yes "$([ -s "$work/packages/polygon/README" ] && echo yes || echo no)"
+status=0; "$work/dmoj-compile/_aux_file" "$work/input" "$work/output" "$work/answer" "$work/result.xml" -appes \
+  2>/dev/null >/dev/null || status=$?
+expect "polygon partial status" 7 "$status"
+expect "polygon result file" 'outcome = "points" points = "6"' \
+  "$(grep -o 'outcome = "points" points = "[0-9]*"' "$work/result.xml")"
 
 [ "$failures" -eq 0 ]
