@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "judge/contest.h"
 #include "judge/outcome.h"
 #include "judge/run.h"
 #include "version.h"
@@ -44,6 +45,7 @@ constexpr char USAGE[] =
     "  tamor-judge testlib [--testset T] [--group G] input output answer [result_file [-appes]]\n"
     "  tamor-judge ejudge input output correct\n"
     "  tamor-judge explain answer output     (why the grader came to its verdict)\n"
+    "  tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)\n"
     "The grading run may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
 
 // The score as the fraction of the full score that CMS expects.
@@ -339,6 +341,8 @@ int main(int argc, char** argv)
                                "See tamor-judge(1).\n")
                    ? 0
                    : 1;
+    if (argc >= 2 && std::strcmp(argv[1], "contest") == 0)
+        return run_contest(argc - 2, argv + 2);
     char** args = argv + 1;
     int count = argc - 1;
     const Protocol* protocol = count > 0 ? find_protocol(args[0]) : nullptr;
