@@ -105,6 +105,7 @@ th.name, td.name { text-align: left; white-space: pre; font-weight: normal; }
 .scroll { overflow: auto; max-height: 80vh; max-width: 100%; }
 #detail { position: sticky; top: .5rem; flex: 1 1 24rem; min-width: 18rem; background: #fff; border: 1px solid #ccc;
           padding: .6rem .9rem; }
+#detail h2 { margin-top: .2rem; }
 #detail h3 { font-size: 1rem; margin: .7rem 0 .2rem; }
 .legend span { display: inline-block; padding: .05rem .5rem; margin-right: .2rem; border: 1px solid #ccc; }
 .problem { border-left: 4px solid #b00020; padding-left: .8rem; margin-bottom: 1rem; }
@@ -128,7 +129,7 @@ constexpr char SCRIPT[] = R"(
     chosen = cell;
     cell.classList.add('chosen');
     set('d-title', data.contestants[contestant] + ', test ' + data.tests[test]);
-    set('d-verdict', c[1] ? 'Judge error: counts 0.' : c[2] + ': ' + c[0] + (c[0] === 1 ? ' point.' : ' points.'));
+    set('d-verdict', c[1] ? 'Judge error: counts 0.' : 'Score ' + c[0] + ' of 10: ' + c[2]);
     set('d-lines', c[3] || '(none: the output was not graded)');
     set('d-why', c[4]);
     document.getElementById('d-hint').hidden = true;
