@@ -1,10 +1,7 @@
 // What a whole-contest run asks of the operating system beyond the C++
-// standard library: the terminal on standard error, the CPUs it may use,
-// and swapping two folders in one step.
+// standard library and os.h: the width of the terminal on standard error,
+// the CPUs it may use, and swapping two folders in one step.
 #pragma once
-
-// Whether standard error is a terminal (a person watching, not a log).
-bool host_stderr_is_terminal();
 
 // The width of the terminal on standard error in columns; 0 when unknown.
 int host_stderr_columns();

@@ -7,8 +7,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-bool host_stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
-
 int host_stderr_columns()
 {
     winsize size{};

@@ -9,7 +9,8 @@
 
 #include "grader/grading.h"
 #include "host/contest_os.h"
-#include "judge/grade_shim.h"
+#include "host/os.h"
+#include "judge/grade.h"
 #include "judge/report.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view NAME_OF_ANSWER = "tamor.rez";
+constexpr HostHandle STANDARD_ERROR = 2;
 constexpr std::string_view CELL_JUDGE_ERROR = "judge error";
 // The most threads asked for that is still taken as meant.
 constexpr unsigned MOST_JOBS = 1024;
@@ -308,8 +310,6 @@ void say(const std::string& message)
     std::fflush(stderr);
 }
 
-constexpr char CONTEST_USAGE[] =
-    "usage: tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]\n";
 
 } // namespace
 
@@ -515,7 +515,7 @@ int run_contest(int count, char** args)
     std::string problem;
     if (!parse_contest_args(count, args, &options, &problem)) {
         say(problem);
-        std::fputs(CONTEST_USAGE, stderr);
+        std::fputs((std::string("usage: ") + CONTEST_USAGE_LINE + "\n").c_str(), stderr);
         return CONTEST_WRONG_CALL;
     }
     unsigned jobs = options.jobs;
@@ -523,7 +523,7 @@ int run_contest(int count, char** args)
         jobs = static_cast<unsigned>(std::max(1, host_usable_cpus()));
     ContestResults results;
     if (!report_folder_replaceable(options.report, &problem) ||
-        !grade_contest(options, jobs, host_stderr_is_terminal(), &results, &problem)) {
+        !grade_contest(options, jobs, os_is_terminal(STANDARD_ERROR), &results, &problem)) {
         say(problem);
         return CONTEST_WRONG_CALL;
     }

@@ -1,7 +1,7 @@
 // A whole contest graded in one command: every contestant's output for
 // every test, against answer files checked once each, with the standings.
 // Nothing here calls the operating system beyond the C++ standard library
-// and host/contest_os.h.
+// and host/contest_os.h; the grading is judge/grade.h's, in this process.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+constexpr char CONTEST_USAGE_LINE[] =
+    "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
 
 // What `tamor-judge contest` was asked to do.
 struct ContestOptions {

@@ -1,8 +1,8 @@
 #include "textio/io_status.h"
 
 namespace {
-std::uint16_t pending_code;
-std::uint16_t taken_code;
+thread_local std::uint16_t pending_code;
+thread_local std::uint16_t taken_code;
 }
 
 std::uint16_t io_status() { return pending_code; }

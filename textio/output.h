@@ -31,8 +31,10 @@ struct EndingRecord {
     bool interrupted; // the break key ended the run, or turned its ending into an interrupted one
 };
 
-extern OutputStream standard_output;
-extern EndingRecord ending;
+// A run's state is its thread's own: a program that hosts grading runs may
+// have several under way at once, one per thread.
+extern thread_local OutputStream standard_output;
+extern thread_local EndingRecord ending;
 
 // First call of the process: zeroes the layer's state and io_status,
 // installs the break handling and binds the standard streams.

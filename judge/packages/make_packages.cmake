@@ -37,7 +37,7 @@ endif()
 file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
-put("${JUDGE}" cms checker)
+put("${JUDGE_CMS}" cms checker)
 
 # testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:
 # a checker script beside the binary.
