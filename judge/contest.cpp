@@ -529,11 +529,12 @@ int run_contest(int count, char** args)
     }
 
     std::vector<Standing> standings = standings_of(results);
-    std::vector<ReportFile> files = {
-        {"results.csv", results_csv(results)},
-        {"standings.csv", standings_csv(results, standings)},
-        {"report.html", report_html(results, standings)},
-    };
+    // Each text is made once and moved, never copied: the page is most of
+    // the memory the command takes.
+    std::vector<ReportFile> files;
+    files.push_back(ReportFile{"results.csv", results_csv(results)});
+    files.push_back(ReportFile{"standings.csv", standings_csv(results, standings)});
+    files.push_back(ReportFile{"report.html", report_html(results, standings)});
     if (!publish_report(options.report, files, &problem)) {
         say(problem);
         return CONTEST_WRONG_CALL;

@@ -263,11 +263,11 @@ std::string by_test_table(const ContestResults& results)
     return html;
 }
 
-// Every cell's details for the page's script: [score, judge error, verdict,
+// Every cell's details for the page's script, appended to the page: [score, judge error, verdict,
 // the grader's lines, why], contestant by contestant.
-std::string cells_json(const ContestResults& results)
+void append_cells_json(const ContestResults& results, std::string& json)
 {
-    std::string json = "{\"tests\":[";
+    json += "{\"tests\":[";
     for (std::size_t t = 0; t < results.tests.size(); ++t) {
         if (t > 0)
             json += ',';
@@ -287,7 +287,6 @@ std::string cells_json(const ContestResults& results)
                 json_string(cell.lines) + "," + json_string(cell.explanation) + "]";
     }
     json += "]}";
-    return json;
 }
 
 std::string random_suffix()
@@ -447,7 +446,9 @@ std::string report_html(const ContestResults& results, const std::vector<Standin
             "</aside></div></section>\n";
     html += "<section><h2>Totals</h2>\n" + histogram_svg(results, standings) + "</section>\n";
     html += "<section><h2>Scores by test</h2>\n" + by_test_table(results) + "</section>\n";
-    html += "<script type=\"application/json\" id=\"cells\">" + cells_json(results) + "</script>\n";
+    html += "<script type=\"application/json\" id=\"cells\">";
+    append_cells_json(results, html);
+    html += "</script>\n";
     html += "<script>" + std::string(SCRIPT) + "</script>\n</body>\n</html>\n";
     return html;
 }
