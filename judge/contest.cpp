@@ -224,7 +224,7 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
         return judge_error_cell("'" + leaving + "' in the contestant's folder is a symbolic link that leads out of "
                                 "OUTPUTS: it is not followed");
     fs::path output = folder / contest.output_names[test];
-    Outcome outcome = grade_output(contest.answer_paths[test].c_str(), output.c_str());
+    Outcome outcome = grade_output(contest.answer_paths[test].c_str(), output.string().c_str());
     if (!outcome.is_verdict)
         return judge_error_cell(problem_text(outcome.problem));
     CellResult cell;

@@ -530,7 +530,7 @@ bool publish_report(const fs::path& folder, const std::vector<ReportFile>& files
     }
     // The new report takes the old one's place in one step where the system
     // can; elsewhere the old one is moved aside first, and back on failure.
-    if (host_exchange_paths(fresh.c_str(), named.c_str())) {
+    if (host_exchange_paths(fresh.string().c_str(), named.string().c_str())) {
         fs::remove_all(fresh, error);
         return true;
     }
