@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "grader/grading.h"
-#include "host/contest_os.h"
+#include "host/os.h"
 #include "host/os.h"
 #include "judge/grade.h"
 #include "judge/report.h"
@@ -244,7 +244,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 // how many, and the time left at the pace so far.
 void draw_progress(std::size_t done, std::size_t total, double elapsed)
 {
-    int columns = host_stderr_columns();
+    int columns = os_terminal_columns();
     if (columns <= 0)
         columns = 80;
     char counts[96];
@@ -520,7 +520,7 @@ int run_contest(int count, char** args)
     }
     unsigned jobs = options.jobs;
     if (jobs == 0)
-        jobs = static_cast<unsigned>(std::max(1, host_usable_cpus()));
+        jobs = static_cast<unsigned>(std::max(1, os_usable_cpus()));
     ContestResults results;
     if (!report_folder_replaceable(options.report, &problem) ||
         !grade_contest(options, jobs, os_is_terminal(STANDARD_ERROR), &results, &problem)) {

@@ -1,7 +1,7 @@
 // A whole contest graded in one command: every contestant's output for
 // every test, against answer files checked once each, with the standings.
 // Nothing here calls the operating system beyond the C++ standard library
-// and host/contest_os.h; the grading is judge/grade.h's, in this process.
+// and host/os.h; the grading is judge/grade.h's, in this process.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "host/contest_os.h"
+#include "host/os.h"
 
 namespace fs = std::filesystem;
 
@@ -530,7 +530,7 @@ bool publish_report(const fs::path& folder, const std::vector<ReportFile>& files
     }
     // The new report takes the old one's place in one step where the system
     // can; elsewhere the old one is moved aside first, and back on failure.
-    if (host_exchange_paths(fresh.string().c_str(), named.string().c_str())) {
+    if (os_exchange_paths(fresh.string().c_str(), named.string().c_str())) {
         fs::remove_all(fresh, error);
         return true;
     }
