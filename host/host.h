@@ -1,6 +1,8 @@
-// The only way the program reaches the operating system. Everything above
-// this header is portable: no platform type, header or #ifdef crosses it.
-// Exactly one implementation is linked: posix.cpp, win32.cpp, or a test fake.
+// What the grading run asks of its host: the only way it reaches the
+// operating system. Everything above this header is portable: no platform
+// type, header or #ifdef crosses it. Exactly one implementation is linked:
+// process.cpp (a program of its own, over the system's services in os.h),
+// embedded.cpp (a run inside a longer-lived program), or a test fake.
 #pragma once
 
 #include <cstdint>
@@ -36,34 +38,8 @@ void host_install_handlers();
 bool host_withdraw_handlers();
 
 // Opens an existing file for reading only; never creates one. A directory is
-// refused with 5, as the program's codes have no "is a directory". Once files
-// are handed over (host_hand_over), gives those instead and opens nothing.
+// refused with 5, as the program's codes have no "is a directory".
 HostResult host_open_read(const char* name, HostHandle* handle);
-
-// What a handle reads from, as far as an adapter that opens a judge's files
-// cares: only regular files and pipes are ever a judge's data.
-enum class HostFileKind : std::uint8_t { regular, pipe, directory, device, other };
-
-// Opens an existing file for reading as an adapter opens a judge's file:
-// never waiting (a FIFO with no writer, a device that is not ready) and
-// refusing nothing by its kind, which *kind tells for the caller to judge.
-HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind);
-
-// The kind of an open handle (standard input, for one); other when unknown.
-HostFileKind host_kind_of(HostHandle handle);
-
-// Back to the first byte of a regular file, for a second reading.
-HostResult host_rewind(HostHandle handle);
-
-// Hands a file opened elsewhere to the grading run: host_open_read(name)
-// then gives handle, or fails with open_result when that is not 0 (the
-// opener's own failure), and from the first hand-over on no file is opened
-// by name at all: a name not handed over fails with 2, as a missing file.
-// A name handed over again gives what it was handed last.
-// The handle is one of this process's: a forked child inherits it as it is,
-// a Windows child would first take the inherited system handle into a slot.
-// False when the name cannot be kept (too long, or too many names).
-bool host_hand_over(const char* name, HostHandle handle, HostResult open_result);
 
 // Reads up to max bytes at the file's position; *got = 0 is the end of data.
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got);

@@ -1,15 +1,18 @@
-// The POSIX host: every system call of the program, and the one table that
-// turns errno values into the program's codes.
+// The POSIX system's services: every system call of the project, and the
+// one table that turns errno values into the program's codes.
 
-#include "host/host.h"
-#include "host/handover.h"
+#include "host/os.h"
+#include "host/run_local.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -39,8 +42,9 @@ HostResult map_error(int error, Op op)
     }
 }
 
-// The break key (SIGINT) acts at the program's next call into this file, not
-// inside the handler: the handler only records it. A call that could wait
+// The break key (SIGINT) and the time bound (SIGALRM from a timer) act at
+// the program's next call into this file, not inside the handler: the
+// handler only records the break. A call that could wait
 // forever (opening a FIFO with no writer, writing to a pipe nobody drains) is
 // made with a jump armed, so that the handler leaves it at once; a break that
 // came just before such a call is seen before the call starts. Either way
@@ -49,20 +53,29 @@ HostResult map_error(int error, Op op)
 // standard output still holds is written out. For the same reason a write
 // is made even when a break came before it: the bytes it carries are the
 // ones the ending must deliver, and the withdrawal still reports the break.
+// The jump and the report belong to a run: in a program that grades on
+// several threads at once, each thread's own (with no break to catch).
 volatile sig_atomic_t break_pressed;
-bool break_reported;
-volatile sig_atomic_t wait_armed;
-sigjmp_buf wait_escape;
+volatile sig_atomic_t time_bound_passed;
+RUN_LOCAL bool break_reported;
+RUN_LOCAL volatile sig_atomic_t wait_armed;
+RUN_LOCAL sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
 bool sigint_caught;
 
-void on_sigint(int)
+void on_break(int)
 {
     break_pressed = 1;
     if (wait_armed) {
         wait_armed = 0;
         siglongjmp(wait_escape, 1);
     }
+}
+
+void on_time_bound(int signal)
+{
+    time_bound_passed = 1;
+    on_break(signal);
 }
 
 enum class EarlierBreak { ends_the_call, left_for_later };
@@ -116,26 +129,58 @@ HostFileKind kind_of_mode(mode_t mode)
     return HostFileKind::other;
 }
 
+// A handler that breaks: no SA_RESTART, since a waiting call must come back
+// with EINTR; SA_NODEFER leaves the signal unblocked in the handler, which
+// run_waiting relies on.
+struct sigaction breaking_handler(void (*handler)(int))
+{
+    struct sigaction ours {};
+    ours.sa_handler = handler;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_NODEFER;
+    return ours;
+}
+
+bool standard_given[3];
+
+bool fd_is_open(int fd) { return !(fcntl(fd, F_GETFD) == -1 && errno == EBADF); }
+
+// The time bound's timer and what it replaced.
+timer_t bound_timer;
+bool bound_timer_made;
+bool bound_by_itimer;
+struct sigaction previous_sigalrm;
+sigset_t previous_mask;
+
 } // namespace
 
-void host_start_process()
+void os_start_process()
 {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+    for (int fd = 0; fd <= 2; ++fd) {
+        standard_given[fd] = fd_is_open(fd);
+        if (!standard_given[fd])
             open("/dev/null", O_RDONLY); // takes the lowest free number: fd
+    }
     signal(SIGPIPE, SIG_IGN);
 }
 
-void host_install_handlers()
+void os_ignore_file_size_signal()
+{
+    // Past a file-size limit a write then fails and is reported, instead of
+    // the signal ending the process with no word said.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool os_standard_handle_given(HostHandle handle)
+{
+    return host_is_standard_handle(handle) && standard_given[handle];
+}
+
+void os_install_break()
 {
     break_pressed = 0;
     break_reported = false;
-    struct sigaction ours {};
-    ours.sa_handler = on_sigint;
-    sigemptyset(&ours.sa_mask);
-    // No SA_RESTART: a waiting call must come back with EINTR. SA_NODEFER
-    // leaves SIGINT unblocked in the handler, which run_waiting relies on.
-    ours.sa_flags = SA_NODEFER;
+    struct sigaction ours = breaking_handler(on_break);
     sigaction(SIGINT, nullptr, &previous_sigint);
     // A shell starts background jobs with SIGINT ignored so that the break key
     // spares them; such a run keeps ignoring it.
@@ -144,7 +189,7 @@ void host_install_handlers()
         sigaction(SIGINT, &ours, nullptr);
 }
 
-bool host_withdraw_handlers()
+bool os_withdraw_break()
 {
     if (sigint_caught)
         sigaction(SIGINT, &previous_sigint, nullptr);
@@ -152,10 +197,69 @@ bool host_withdraw_handlers()
     return break_pressed != 0;
 }
 
-HostResult host_open_read(const char* name, HostHandle* handle)
+void os_rearm_break_report() { break_reported = false; }
+
+bool os_arm_time_bound(double seconds)
 {
-    if (HostResult given; open_handed_over(name, handle, &given))
-        return given;
+    break_pressed = 0;
+    time_bound_passed = 0;
+    break_reported = false;
+    // The bound is ours whatever the process was started with: the signal
+    // caught here, and unblocked, even when a judge left it ignored or
+    // blocked.
+    struct sigaction ours = breaking_handler(on_time_bound);
+    sigaction(SIGALRM, &ours, &previous_sigalrm);
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &previous_mask);
+
+    long long nanoseconds = static_cast<long long>(std::ceil(seconds * 1e9));
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+    when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    // A POSIX timer first: sandboxes that refuse alarm and setitimer allow it.
+    sigevent notice{};
+    notice.sigev_notify = SIGEV_SIGNAL;
+    notice.sigev_signo = SIGALRM;
+    bound_timer_made = timer_create(CLOCK_MONOTONIC, &notice, &bound_timer) == 0;
+    if (bound_timer_made && timer_settime(bound_timer, 0, &when, nullptr) == 0)
+        return true;
+    if (bound_timer_made)
+        timer_delete(bound_timer);
+    bound_timer_made = false;
+    itimerval interval{};
+    interval.it_value.tv_sec = when.it_value.tv_sec;
+    interval.it_value.tv_usec = static_cast<suseconds_t>((when.it_value.tv_nsec + 999) / 1000);
+    bound_by_itimer = setitimer(ITIMER_REAL, &interval, nullptr) == 0;
+    if (bound_by_itimer)
+        return true;
+    sigaction(SIGALRM, &previous_sigalrm, nullptr);
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    return false;
+}
+
+bool os_disarm_time_bound()
+{
+    if (bound_timer_made)
+        timer_delete(bound_timer);
+    if (bound_by_itimer) {
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    if (bound_timer_made || bound_by_itimer) {
+        sigaction(SIGALRM, &previous_sigalrm, nullptr);
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    }
+    bound_timer_made = false;
+    bound_by_itimer = false;
+    return time_bound_passed != 0;
+}
+
+bool os_time_bound_passed() { return time_bound_passed != 0; }
+
+HostResult os_open_read(const char* name, HostHandle* handle)
+{
     long fd;
     do {
         // No O_CLOEXEC: the grading run starts no program, and musl pays for
@@ -174,7 +278,7 @@ HostResult host_open_read(const char* name, HostHandle* handle)
     return 0;
 }
 
-HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
 {
     int fd;
     do {
@@ -185,27 +289,28 @@ HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind*
     if (fd < 0)
         return map_error(errno, Op::open);
     *handle = fd;
-    *kind = host_kind_of(fd);
+    *kind = os_kind_of(fd);
     return 0;
 }
 
-HostFileKind host_kind_of(HostHandle handle)
+HostFileKind os_kind_of(HostHandle handle)
 {
     struct stat info;
     return fstat(handle, &info) == 0 ? kind_of_mode(info.st_mode) : HostFileKind::other;
 }
 
-HostResult host_rewind(HostHandle handle)
+std::int64_t os_size_of(HostHandle handle)
+{
+    struct stat info;
+    return fstat(handle, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+HostResult os_rewind(HostHandle handle)
 {
     return lseek(handle, 0, SEEK_SET) == 0 ? 0 : map_error(errno, Op::read);
 }
 
-bool host_hand_over(const char* name, HostHandle handle, HostResult open_result)
-{
-    return record_hand_over(name, handle, open_result);
-}
-
-HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
+HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
     *got = 0;
     long n;
@@ -226,8 +331,10 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
     return 0;
 }
 
-HostResult host_close(HostHandle handle)
+HostResult os_close(HostHandle handle)
 {
+    if (host_is_standard_handle(handle))
+        return 0;
     // After EINTR Linux has released the descriptor already: retrying could
     // close a stranger's, so it counts as done.
     if (close(handle) == 0 || errno == EINTR)
@@ -235,7 +342,7 @@ HostResult host_close(HostHandle handle)
     return map_error(errno, Op::close);
 }
 
-HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
+HostResult os_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
 {
     *written = 0;
     while (*written < count) {
@@ -257,13 +364,28 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
     return 0;
 }
 
-bool host_is_char_device(HostHandle handle)
+bool os_is_char_device(HostHandle handle)
 {
     struct stat info;
     return fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-void host_put_byte(std::uint8_t byte)
+bool os_write_all(HostHandle handle, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        std::uint16_t chunk = count < 0x8000 ? static_cast<std::uint16_t>(count) : 0x8000;
+        std::uint16_t written = 0;
+        if (os_write(handle, reinterpret_cast<const std::uint8_t*>(bytes), chunk, &written) != 0 || written == 0)
+            return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool os_is_terminal(HostHandle handle) { return isatty(handle) == 1; }
+
+void os_put_byte(std::uint8_t byte)
 {
     // Called after the break handling is withdrawn, so no jump is armed here.
     for (;;) {
@@ -280,4 +402,27 @@ void host_put_byte(std::uint8_t byte)
     }
 }
 
-void host_exit(std::uint8_t status) { _exit(status); }
+void os_drain_input(double seconds)
+{
+    if (os_kind_of(HOST_STDIN) != HostFileKind::pipe)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    double deadline = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 + seconds;
+    static char dropped[4096];
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double left = deadline - (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
+        pollfd readable{STDIN_FILENO, POLLIN, 0};
+        int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        ssize_t got = read(STDIN_FILENO, dropped, sizeof dropped);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return;
+    }
+}
+
+void os_exit(std::uint8_t status) { _exit(status); }

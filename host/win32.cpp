@@ -1,10 +1,9 @@
-// The Windows host: every system call of the program, and the one table that
-// turns GetLastError numbers into the program's codes. Bytes go through
+// The Windows system's services: every system call of the project, and the
+// one table that turns GetLastError numbers into the program's codes. Bytes go through
 // ReadFile and WriteFile untouched: nothing here passes through the C
 // runtime's streams or its text mode.
 
-#include "host/host.h"
-#include "host/handover.h"
+#include "host/os.h"
 #include "host/win32_error.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -32,9 +31,12 @@ constexpr int FILE_SLOTS = 8;
 constexpr HostResult NO_FREE_HANDLE = 4;
 constexpr HostResult ACCESS_DENIED = 5;
 constexpr HostResult INVALID_HANDLE = 6;
-HANDLE open_files[FILE_SLOTS];
+// A slot being filled holds CLAIMED: threads that open files side by side
+// never take the same one.
+HANDLE volatile open_files[FILE_SLOTS];
+HANDLE const CLAIMED = INVALID_HANDLE_VALUE;
 
-HANDLE* file_slot(HostHandle handle)
+HANDLE volatile* file_slot(HostHandle handle)
 {
     int slot = handle - FIRST_FILE_HANDLE;
     return slot >= 0 && slot < FILE_SLOTS ? &open_files[slot] : nullptr;
@@ -50,8 +52,8 @@ HANDLE system_handle(HostHandle handle)
     case 1: return GetStdHandle(STD_OUTPUT_HANDLE);
     case 2: return GetStdHandle(STD_ERROR_HANDLE);
     }
-    HANDLE* slot = file_slot(handle);
-    return slot != nullptr ? *slot : nullptr;
+    HANDLE volatile* slot = file_slot(handle);
+    return slot != nullptr && *slot != CLAIMED ? *slot : nullptr;
 }
 
 // The break key (CTRL_C_EVENT or CTRL_BREAK_EVENT) reaches on_console_event
@@ -80,16 +82,28 @@ HANDLE system_handle(HostHandle handle)
 volatile LONG break_pressed; // any break while the handler was installed
 volatile LONG break_pending; // a break that no call has reported yet
 volatile LONG waiting_call; // the number of the call under way, 0 for none
-LONG last_call;
+volatile LONG last_call;
 HANDLE main_thread;
 bool handler_installed;
+bool standard_given[3];
+// The time bound: a thread of its own that waits for the bound or for its
+// disarming, and on the bound breaks as the break key does.
+volatile LONG time_bound_passed;
+HANDLE bound_thread;
+HANDLE bound_disarmed;
+DWORD bound_milliseconds;
 
 LONG read_flag(volatile LONG* flag) { return InterlockedCompareExchange(flag, 0, 0); }
 
-BOOL WINAPI on_console_event(DWORD event)
+void take_main_thread()
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
+    if (main_thread == nullptr)
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+}
+
+void break_now()
+{
     InterlockedExchange(&break_pressed, 1);
     InterlockedExchange(&break_pending, 1);
     LONG call = read_flag(&waiting_call);
@@ -97,7 +111,23 @@ BOOL WINAPI on_console_event(DWORD event)
         CancelSynchronousIo(main_thread);
         Sleep(1);
     }
+}
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    break_now();
     return TRUE;
+}
+
+DWORD WINAPI keep_time_bound(void*)
+{
+    if (WaitForSingleObject(bound_disarmed, bound_milliseconds) == WAIT_TIMEOUT) {
+        InterlockedExchange(&time_bound_passed, 1);
+        break_now();
+    }
+    return 0;
 }
 
 enum class EarlierBreak { ends_the_call, left_for_later };
@@ -107,8 +137,12 @@ enum class EarlierBreak { ends_the_call, left_for_later };
 template <typename Call>
 DWORD run_waiting(Call call, EarlierBreak earlier = EarlierBreak::ends_the_call)
 {
-    last_call = last_call == LONG_MAX ? 1 : last_call + 1;
-    InterlockedExchange(&waiting_call, last_call);
+    LONG call_number = InterlockedIncrement(&last_call);
+    if (call_number <= 0) {
+        InterlockedExchange(&last_call, 1);
+        call_number = 1;
+    }
+    InterlockedExchange(&waiting_call, call_number);
     DWORD error = BREAK_SEEN;
     if (earlier == EarlierBreak::left_for_later || InterlockedExchange(&break_pending, 0) == 0) {
         error = call() ? 0 : GetLastError();
@@ -146,8 +180,12 @@ HostResult host_result_of_system_error(std::uint32_t error)
     return static_cast<HostResult>(error);
 }
 
-void host_start_process()
+void os_start_process()
 {
+    for (HostHandle h = 0; h <= 2; ++h) {
+        HANDLE given = system_handle(h);
+        standard_given[h] = given != nullptr && given != INVALID_HANDLE_VALUE;
+    }
     // Windows needs neither of the POSIX precautions. Its handles are not
     // small numbers handed out lowest first, so a file opened later can never
     // stand in for a missing standard handle: 0 to 2 always name what
@@ -162,17 +200,25 @@ void host_start_process()
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-void host_install_handlers()
+void os_ignore_file_size_signal()
+{
+    // Windows has no such signal: a write past a limit fails with an error.
+}
+
+bool os_standard_handle_given(HostHandle handle)
+{
+    return host_is_standard_handle(handle) && standard_given[handle];
+}
+
+void os_install_break()
 {
     InterlockedExchange(&break_pressed, 0);
     InterlockedExchange(&break_pending, 0);
-    if (main_thread == nullptr)
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
+    take_main_thread();
     handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
-bool host_withdraw_handlers()
+bool os_withdraw_break()
 {
     if (handler_installed)
         SetConsoleCtrlHandler(on_console_event, FALSE);
@@ -180,32 +226,84 @@ bool host_withdraw_handlers()
     return read_flag(&break_pressed) != 0;
 }
 
-// A free slot of the table, or nullptr.
-static HANDLE* free_slot()
+void os_rearm_break_report()
 {
-    for (HostHandle h = FIRST_FILE_HANDLE; h < FIRST_FILE_HANDLE + FILE_SLOTS; ++h)
-        if (*file_slot(h) == nullptr)
-            return file_slot(h);
+    // A bound that passed during an earlier run ends this one too.
+    if (read_flag(&time_bound_passed) != 0)
+        InterlockedExchange(&break_pending, 1);
+}
+
+bool os_arm_time_bound(double seconds)
+{
+    InterlockedExchange(&break_pressed, 0);
+    InterlockedExchange(&break_pending, 0);
+    InterlockedExchange(&time_bound_passed, 0);
+    take_main_thread();
+    double milliseconds = seconds * 1000 + 0.999;
+    bound_milliseconds = milliseconds >= 4e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
+    bound_disarmed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (bound_disarmed == nullptr)
+        return false;
+    bound_thread = CreateThread(nullptr, 64 * 1024, keep_time_bound, nullptr, 0, nullptr);
+    if (bound_thread == nullptr) {
+        CloseHandle(bound_disarmed);
+        bound_disarmed = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool os_disarm_time_bound()
+{
+    if (bound_thread != nullptr) {
+        SetEvent(bound_disarmed);
+        WaitForSingleObject(bound_thread, INFINITE);
+        CloseHandle(bound_thread);
+        CloseHandle(bound_disarmed);
+        bound_thread = nullptr;
+        bound_disarmed = nullptr;
+    }
+    return read_flag(&time_bound_passed) != 0;
+}
+
+bool os_time_bound_passed() { return read_flag(&time_bound_passed) != 0; }
+
+// Claims a free slot of the table; nullptr when there is none.
+static HANDLE volatile* free_slot()
+{
+    for (HostHandle h = FIRST_FILE_HANDLE; h < FIRST_FILE_HANDLE + FILE_SLOTS; ++h) {
+        HANDLE volatile* slot = file_slot(h);
+        if (InterlockedCompareExchangePointer(const_cast<PVOID volatile*>(slot), CLAIMED, nullptr) == nullptr)
+            return slot;
+    }
     return nullptr;
 }
 
-HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+static HostHandle handle_of_slot(HANDLE volatile* slot)
 {
-    HANDLE* slot = free_slot();
+    return static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
+}
+
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+{
+    HANDLE volatile* slot = free_slot();
     if (slot == nullptr)
         return NO_FREE_HANDLE;
     // Opening never waits here: a pipe with no server fails at once.
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return host_result_of_system_error(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        *slot = nullptr;
+        return host_result_of_system_error(error);
+    }
     *slot = file;
-    *handle = static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
-    *kind = host_kind_of(*handle);
+    *handle = handle_of_slot(slot);
+    *kind = os_kind_of(*handle);
     return 0;
 }
 
-HostFileKind host_kind_of(HostHandle handle)
+HostFileKind os_kind_of(HostHandle handle)
 {
     HANDLE file = system_handle(handle);
     switch (GetFileType(file)) {
@@ -221,7 +319,15 @@ HostFileKind host_kind_of(HostHandle handle)
     }
 }
 
-HostResult host_rewind(HostHandle handle)
+std::int64_t os_size_of(HostHandle handle)
+{
+    if (os_kind_of(handle) != HostFileKind::regular)
+        return -1;
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(system_handle(handle), &size) ? static_cast<std::int64_t>(size.QuadPart) : -1;
+}
+
+HostResult os_rewind(HostHandle handle)
 {
     LARGE_INTEGER start{};
     return SetFilePointerEx(system_handle(handle), start, nullptr, FILE_BEGIN)
@@ -229,16 +335,9 @@ HostResult host_rewind(HostHandle handle)
                : host_result_of_system_error(GetLastError());
 }
 
-bool host_hand_over(const char* name, HostHandle handle, HostResult open_result)
+HostResult os_open_read(const char* name, HostHandle* handle)
 {
-    return record_hand_over(name, handle, open_result);
-}
-
-HostResult host_open_read(const char* name, HostHandle* handle)
-{
-    if (HostResult given; open_handed_over(name, handle, &given))
-        return given;
-    HANDLE* slot = free_slot();
+    HANDLE volatile* slot = free_slot();
     if (slot == nullptr)
         return NO_FREE_HANDLE;
 
@@ -248,20 +347,23 @@ HostResult host_open_read(const char* name, HostHandle* handle)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         return file != INVALID_HANDLE_VALUE;
     });
-    if (error != 0)
+    if (error != 0) {
+        *slot = nullptr;
         return result_of(error); // a directory is refused here, with ERROR_ACCESS_DENIED
+    }
     // Should a directory open all the same, it is refused as on POSIX.
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(file);
+        *slot = nullptr;
         return ACCESS_DENIED;
     }
     *slot = file;
-    *handle = static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
+    *handle = handle_of_slot(slot);
     return 0;
 }
 
-HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
+HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
     *got = 0;
     HANDLE source = system_handle(handle);
@@ -277,12 +379,12 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
     return 0;
 }
 
-HostResult host_close(HostHandle handle)
+HostResult os_close(HostHandle handle)
 {
     if (host_is_standard_handle(handle))
         return 0;
-    HANDLE* slot = file_slot(handle);
-    if (slot == nullptr || *slot == nullptr)
+    HANDLE volatile* slot = file_slot(handle);
+    if (slot == nullptr || *slot == nullptr || *slot == CLAIMED)
         return INVALID_HANDLE;
     // The slot is free whatever CloseHandle says: the handle is unusable.
     HANDLE file = *slot;
@@ -290,7 +392,7 @@ HostResult host_close(HostHandle handle)
     return CloseHandle(file) ? 0 : host_result_of_system_error(GetLastError());
 }
 
-HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
+HostResult os_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written)
 {
     *written = 0;
     HANDLE target = system_handle(handle);
@@ -308,16 +410,58 @@ HostResult host_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_
     return 0;
 }
 
-bool host_is_char_device(HostHandle handle)
+bool os_is_char_device(HostHandle handle)
 {
     // GetFileType answers FILE_TYPE_UNKNOWN when it cannot tell.
     return GetFileType(system_handle(handle)) == FILE_TYPE_CHAR;
 }
 
-void host_put_byte(std::uint8_t byte)
+bool os_write_all(HostHandle handle, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        std::uint16_t chunk = count < 0x8000 ? static_cast<std::uint16_t>(count) : 0x8000;
+        std::uint16_t written = 0;
+        if (os_write(handle, reinterpret_cast<const std::uint8_t*>(bytes), chunk, &written) != 0 || written == 0)
+            return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool os_is_terminal(HostHandle handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(system_handle(handle), &mode) != 0;
+}
+
+void os_drain_input(double seconds)
+{
+    HANDLE input = system_handle(HOST_STDIN);
+    if (GetFileType(input) != FILE_TYPE_PIPE)
+        return;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds > 0 ? seconds * 1000 : 0);
+    static char dropped[4096];
+    // Only what is there is read, so that a writer that never closes the
+    // pipe cannot keep this past the deadline.
+    while (GetTickCount64() < deadline) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr))
+            return; // the writer has closed its end: all is read
+        if (available == 0) {
+            Sleep(1);
+            continue;
+        }
+        DWORD got = 0;
+        if (!ReadFile(input, dropped, available < sizeof dropped ? available : sizeof dropped, &got, nullptr))
+            return;
+    }
+}
+
+void os_put_byte(std::uint8_t byte)
 {
     DWORD n = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &byte, 1, &n, nullptr);
 }
 
-void host_exit(std::uint8_t status) { ExitProcess(status); }
+void os_exit(std::uint8_t status) { ExitProcess(status); }

@@ -102,8 +102,10 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
                                      : std::string(what_is_wrong);
     if (problem.back() != '\n')
         problem += '\n';
-    return judge_error(problem + "graded against itself, " + run_end_text(end) + "; the grader wrote:\n" +
-                       output_report(output, output_cut));
+    Outcome unusable = judge_error(problem + "graded against itself, " + run_end_text(end) +
+                                   "; the grader wrote:\n" + output_report(output, output_cut));
+    unusable.answer_unusable = true;
+    return unusable;
 }
 
 Outcome judge_error(std::string_view description)

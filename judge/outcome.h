@@ -19,6 +19,7 @@ struct Outcome {
     std::string lines;        // all of the grader's lines as plain text, each ending in LF
     std::string explanation;  // a verdict: why, for the jury, each line ending in LF
     std::string problem;      // a judge error: what went wrong, ending in LF
+    bool answer_unusable = false; // a judge error: the answer file is at fault
 };
 
 // The one prefix of every message the adapter writes of its own.

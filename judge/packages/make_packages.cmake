@@ -1,5 +1,5 @@
 # Lays out the ready judge packages:
-#   cmake -DJUDGE=... -DSOURCE=... -DLICENSE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+#   cmake -DJUDGE=... -DJUDGE_CMS=... -DSOURCE=... -DLICENSE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
 # Each package is copied to other machines on its own, so each carries the
 # licence (LICENSE), the DOMjudge zip among its members.
 # Modes are set here, not taken from the checkout, so that every package
@@ -48,7 +48,7 @@ endif()
 file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
-put("${JUDGE}" cms checker)
+put("${JUDGE_CMS}" cms checker)
 put_licence(cms)
 
 # testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:

@@ -1,11 +1,12 @@
 #!/bin/bash
 # The ready judge packages, unpacked and started the way each judge does,
 # on one case worth 6 of 10 points.
-# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES LICENSE
+# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS LICENSE
 set -euo pipefail
 judge=$1
 sources=$2
-licence=$3
+judge_cms=$3
+licence=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -18,7 +19,8 @@ expect() { # what, wanted, got
   fi
 }
 
-cmake -DJUDGE="$judge" -DSOURCE="$sources" -DLICENSE="$licence" -DOUT="$work/packages" -P "$sources/make_packages.cmake"
+cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSOURCE="$sources" -DLICENSE="$licence" -DOUT="$work/packages" \
+  -P "$sources/make_packages.cmake"
 printf '1 2 3\r\n7\r\n' >"$work/answer"
 printf '3 1 2\r\n8\r\n' >"$work/output"
 echo "the judge's input" >"$work/input"

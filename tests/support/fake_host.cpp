@@ -1,7 +1,5 @@
 #include "tests/support/fake_host.h"
 
-#include "host/handover.h"
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -51,7 +49,6 @@ HostResult injected(Call call, int count)
 void reset()
 {
     world = World{};
-    forget_hand_overs();
 }
 void add_file(const std::string& name, const std::string& bytes) { world.files[name] = bytes; }
 void add_directory(const std::string& name) { world.directories[name] = true; }
@@ -107,47 +104,11 @@ bool host_withdraw_handlers()
     return world.break_pressed;
 }
 
-HostResult host_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
-{
-    if (world.directories.count(name) != 0) {
-        *kind = HostFileKind::directory;
-    } else if (world.files.count(name) != 0) {
-        *kind = HostFileKind::regular;
-    } else {
-        return 2;
-    }
-    *handle = world.next_handle++;
-    world.open_files[*handle] = OpenFile{name, 0};
-    return 0;
-}
-
-HostFileKind host_kind_of(HostHandle handle)
-{
-    auto open = world.open_files.find(handle);
-    return open != world.open_files.end() ? HostFileKind::regular : HostFileKind::other;
-}
-
-HostResult host_rewind(HostHandle handle)
-{
-    auto open = world.open_files.find(handle);
-    if (open == world.open_files.end())
-        return 6;
-    open->second.position = 0;
-    return 0;
-}
-
-bool host_hand_over(const char* name, HostHandle handle, HostResult open_result)
-{
-    return record_hand_over(name, handle, open_result);
-}
-
 HostResult host_open_read(const char* name, HostHandle* handle)
 {
     world.calls.push_back(CallRecord{Call::open, name, 0});
     if (HostResult r = injected(Call::open, ++world.stats.opens); r != 0)
         return r;
-    if (HostResult given; open_handed_over(name, handle, &given))
-        return given;
     if (world.directories.count(name) != 0)
         return 5;
     if (world.files.count(name) == 0)

@@ -11,7 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "host/host.h"
+#include "host/os.h"
 #include "host/win32_error.h"
 
 namespace {
@@ -139,7 +139,7 @@ TEST_F(HostTest, OpeningRefusesWhatIsNotAnExistingFileWithTheProgramsCodes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HostHandle handle = -1;
-        EXPECT_EQ(host_open_read(c.name.c_str(), &handle), c.expected);
+        EXPECT_EQ(os_open_read(c.name.c_str(), &handle), c.expected);
         EXPECT_EQ(handle, -1) << "a refused open must leave the handle alone";
     }
     // Opening for reading never creates the file it did not find.
@@ -151,7 +151,7 @@ TEST_F(HostTest, ReadsAFileInBlocksByteForByteUntilTheEnd)
     const std::string bytes = all_bytes(300);
     std::string name = make_file("data.bin", bytes);
     HostHandle handle = -1;
-    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+    ASSERT_EQ(os_open_read(name.c_str(), &handle), 0);
     EXPECT_FALSE(host_is_standard_handle(handle));
 
     std::string seen;
@@ -159,7 +159,7 @@ TEST_F(HostTest, ReadsAFileInBlocksByteForByteUntilTheEnd)
     std::uint8_t block[128];
     for (int i = 0; i < 5; ++i) {
         std::uint16_t got = 0xFFFF;
-        ASSERT_EQ(host_read(handle, block, sizeof block, &got), 0);
+        ASSERT_EQ(os_read(handle, block, sizeof block, &got), 0);
         sizes.push_back(got);
         seen.append(reinterpret_cast<const char*>(block), got);
     }
@@ -167,11 +167,11 @@ TEST_F(HostTest, ReadsAFileInBlocksByteForByteUntilTheEnd)
     EXPECT_EQ(sizes, (std::vector<std::uint16_t>{128, 128, 44, 0, 0}));
     EXPECT_EQ(seen, bytes);
 
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_close(handle), 0);
     std::uint16_t got = 0xFFFF;
-    EXPECT_EQ(host_read(handle, block, sizeof block, &got), INVALID_HANDLE);
+    EXPECT_EQ(os_read(handle, block, sizeof block, &got), INVALID_HANDLE);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(host_close(handle), INVALID_HANDLE);
+    EXPECT_EQ(os_close(handle), INVALID_HANDLE);
 }
 
 TEST_F(HostTest, OpensAFileThatAnotherProgramHasOpenForWritingAndSeesItsNewBytes)
@@ -183,14 +183,14 @@ TEST_F(HostTest, OpensAFileThatAnotherProgramHasOpenForWritingAndSeesItsNewBytes
     to_close_.push_back(writer);
 
     HostHandle handle = -1;
-    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+    ASSERT_EQ(os_open_read(name.c_str(), &handle), 0);
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(writer, "34", 2, &n, nullptr));
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    ASSERT_EQ(host_read(handle, block, sizeof block, &got), 0);
+    ASSERT_EQ(os_read(handle, block, sizeof block, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), got), "1234");
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_close(handle), 0);
 }
 
 TEST_F(HostTest, OpensAFileMarkedReadOnly)
@@ -198,8 +198,8 @@ TEST_F(HostTest, OpensAFileMarkedReadOnly)
     std::string name = make_file("locked.txt", "x");
     ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
     HostHandle handle = -1;
-    EXPECT_EQ(host_open_read(name.c_str(), &handle), 0);
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_open_read(name.c_str(), &handle), 0);
+    EXPECT_EQ(os_close(handle), 0);
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -210,7 +210,7 @@ TEST_F(HostTest, AFileThatAnotherProgramHoldsExclusivelyGivesItsSharingViolation
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     to_close_.push_back(holder);
     HostHandle handle = -1;
-    EXPECT_EQ(host_open_read(name.c_str(), &handle), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(os_open_read(name.c_str(), &handle), ERROR_SHARING_VIOLATION);
 }
 
 TEST_F(HostTest, RunsOutOfHandlesWithCode4AndReusesAClosedOne)
@@ -220,7 +220,7 @@ TEST_F(HostTest, RunsOutOfHandlesWithCode4AndReusesAClosedOne)
     HostResult result = 0;
     while (result == 0 && handles.size() < 100) {
         HostHandle handle = -1;
-        result = host_open_read(name.c_str(), &handle);
+        result = os_open_read(name.c_str(), &handle);
         if (result == 0)
             handles.push_back(handle);
     }
@@ -231,13 +231,13 @@ TEST_F(HostTest, RunsOutOfHandlesWithCode4AndReusesAClosedOne)
         for (std::size_t j = i + 1; j < handles.size(); ++j)
             EXPECT_NE(handles[i], handles[j]);
 
-    ASSERT_EQ(host_close(handles[0]), 0);
+    ASSERT_EQ(os_close(handles[0]), 0);
     HostHandle again = -1;
-    EXPECT_EQ(host_open_read(name.c_str(), &again), 0);
+    EXPECT_EQ(os_open_read(name.c_str(), &again), 0);
     EXPECT_EQ(again, handles[0]);
     handles[0] = again;
     for (HostHandle h : handles)
-        EXPECT_EQ(host_close(h), 0);
+        EXPECT_EQ(os_close(h), 0);
 }
 
 TEST_F(HostTest, WritesEveryByteUnchangedToAFileAsStandardOutput)
@@ -245,13 +245,13 @@ TEST_F(HostTest, WritesEveryByteUnchangedToAFileAsStandardOutput)
     std::string out = redirect_stdout_to_file("stdout.bin");
     const std::string bytes = "line\r\nbare LF\nend" + all_bytes(200);
     std::uint16_t written = 0;
-    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+    EXPECT_EQ(os_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                          static_cast<std::uint16_t>(bytes.size()), &written),
               0);
     EXPECT_EQ(written, bytes.size());
-    host_put_byte('\n');
-    host_put_byte(0x1A);
-    host_put_byte('!');
+    os_put_byte('\n');
+    os_put_byte(0x1A);
+    os_put_byte('!');
     EXPECT_EQ(read_whole_file(out), bytes + "\n\x1A!");
 }
 
@@ -259,7 +259,7 @@ TEST_F(HostTest, WritingWithoutAStandardOutputGivesCode6)
 {
     SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
     std::uint16_t written = 0xFFFF;
-    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("x"), 1, &written), INVALID_HANDLE);
+    EXPECT_EQ(os_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("x"), 1, &written), INVALID_HANDLE);
     EXPECT_EQ(written, 0);
 }
 
@@ -271,7 +271,7 @@ TEST_F(HostTest, WritingToAPipeWhoseReaderLeftGivesCode109)
     CloseHandle(read_end);
     SetStdHandle(STD_OUTPUT_HANDLE, write_end);
     std::uint16_t written = 0xFFFF;
-    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("abc"), 3, &written),
+    EXPECT_EQ(os_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("abc"), 3, &written),
               PIPE_READER_GONE);
     EXPECT_EQ(written, 0);
 }
@@ -288,9 +288,9 @@ TEST_F(HostTest, ReadsAPipeUntilItsWriterHasGone)
 
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    ASSERT_EQ(host_read(HOST_STDIN, block, sizeof block, &got), 0);
+    ASSERT_EQ(os_read(HOST_STDIN, block, sizeof block, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), got), "7\r\n");
-    EXPECT_EQ(host_read(HOST_STDIN, block, sizeof block, &got), 0);
+    EXPECT_EQ(os_read(HOST_STDIN, block, sizeof block, &got), 0);
     EXPECT_EQ(got, 0);
 }
 
@@ -301,22 +301,22 @@ TEST_F(HostTest, OnlyACharacterDeviceIsADevice)
     ASSERT_NE(nul, INVALID_HANDLE_VALUE);
     to_close_.push_back(nul);
     SetStdHandle(STD_OUTPUT_HANDLE, nul);
-    EXPECT_TRUE(host_is_char_device(HOST_STDOUT));
+    EXPECT_TRUE(os_is_char_device(HOST_STDOUT));
 
     redirect_stdout_to_file("plain.txt");
-    EXPECT_FALSE(host_is_char_device(HOST_STDOUT));
+    EXPECT_FALSE(os_is_char_device(HOST_STDOUT));
 
     HANDLE read_end, write_end;
     make_pipe(&read_end, &write_end);
     to_close_.push_back(read_end);
     to_close_.push_back(write_end);
     SetStdHandle(STD_OUTPUT_HANDLE, write_end);
-    EXPECT_FALSE(host_is_char_device(HOST_STDOUT));
+    EXPECT_FALSE(os_is_char_device(HOST_STDOUT));
 
     // A question the system cannot answer counts as "no".
     SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
-    EXPECT_FALSE(host_is_char_device(HOST_STDOUT));
-    EXPECT_FALSE(host_is_char_device(42));
+    EXPECT_FALSE(os_is_char_device(HOST_STDOUT));
+    EXPECT_FALSE(os_is_char_device(42));
 }
 
 TEST(HostErrorTable, MapsSystemErrorsToTheProgramsCodes)
@@ -379,14 +379,14 @@ protected:
         FreeConsole();
         ASSERT_TRUE(AllocConsole());
         SetConsoleCtrlHandler(nullptr, FALSE); // Ctrl-C may have been ignored by whoever started us
-        host_install_handlers();
+        os_install_break();
         installed_ = true;
     }
 
     void TearDown() override
     {
         if (installed_)
-            host_withdraw_handlers();
+            os_withdraw_break();
         HostTest::TearDown();
     }
 
@@ -400,7 +400,7 @@ protected:
         std::uint16_t got = 0;
         HostResult result = 0;
         for (int i = 0; i < 200 && result == 0; ++i) {
-            result = host_read(handle, &byte, 1, &got);
+            result = os_read(handle, &byte, 1, &got);
             if (result == 0)
                 Sleep(10);
         }
@@ -410,7 +410,7 @@ protected:
     bool withdraw()
     {
         installed_ = false;
-        return host_withdraw_handlers();
+        return os_withdraw_break();
     }
 
     bool installed_ = false;
@@ -420,7 +420,7 @@ TEST_F(HostBreakTest, ABreakIsReportedByOneLaterCallAndAgainAtWithdrawal)
 {
     std::string name = make_file("data.txt", "abc");
     HostHandle handle = -1;
-    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+    ASSERT_EQ(os_open_read(name.c_str(), &handle), 0);
 
     press_break();
     // The event comes on a thread of its own: the first call after it has
@@ -431,17 +431,17 @@ TEST_F(HostBreakTest, ABreakIsReportedByOneLaterCallAndAgainAtWithdrawal)
     ASSERT_EQ(result, HOST_USER_BREAK);
 
     // Later calls go through, so that an ending can still write out.
-    ASSERT_EQ(host_read(handle, block, sizeof block, &got), 0);
+    ASSERT_EQ(os_read(handle, block, sizeof block, &got), 0);
     EXPECT_GT(got, 0);
     redirect_stdout_to_file("out.txt");
     std::uint16_t written = 0;
-    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("ok"), 2, &written), 0);
+    EXPECT_EQ(os_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("ok"), 2, &written), 0);
     EXPECT_EQ(written, 2);
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_close(handle), 0);
 
     EXPECT_TRUE(withdraw());
     // A new installation starts with no break.
-    host_install_handlers();
+    os_install_break();
     EXPECT_FALSE(withdraw());
 }
 
@@ -450,19 +450,19 @@ TEST_F(HostBreakTest, AWriteAfterABreakStillDeliversItsBytes)
     std::string name = make_file("data.txt", "abc");
     std::string out = redirect_stdout_to_file("out.txt");
     HostHandle handle = -1;
-    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+    ASSERT_EQ(os_open_read(name.c_str(), &handle), 0);
 
     press_break();
     Sleep(300); // the event's thread has long run by then
     // What an ending flushes must go out although no call reported the break yet.
     std::uint16_t written = 0;
-    EXPECT_EQ(host_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("held\r\n"), 6, &written), 0);
+    EXPECT_EQ(os_write(HOST_STDOUT, reinterpret_cast<const std::uint8_t*>("held\r\n"), 6, &written), 0);
     EXPECT_EQ(written, 6);
     EXPECT_EQ(read_whole_file(out), "held\r\n");
     // The break was there all along: the next read reports it.
     HostResult result = read_until_break(handle);
     EXPECT_EQ(result, HOST_USER_BREAK);
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_close(handle), 0);
     EXPECT_TRUE(withdraw());
 }
 
@@ -470,11 +470,11 @@ TEST_F(HostBreakTest, NoBreakNoReport)
 {
     std::string name = make_file("data.txt", "abc");
     HostHandle handle = -1;
-    ASSERT_EQ(host_open_read(name.c_str(), &handle), 0);
+    ASSERT_EQ(os_open_read(name.c_str(), &handle), 0);
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    EXPECT_EQ(host_read(handle, block, sizeof block, &got), 0);
-    EXPECT_EQ(host_close(handle), 0);
+    EXPECT_EQ(os_read(handle, block, sizeof block, &got), 0);
+    EXPECT_EQ(os_close(handle), 0);
     EXPECT_FALSE(withdraw());
 }
 
@@ -530,7 +530,7 @@ TEST_F(HostBreakTest, ABreakEndsAReadThatWaitsForAnEmptyPipe)
     breaker.start();
     std::uint8_t block[128];
     std::uint16_t got = 0xFFFF;
-    HostResult result = host_read(HOST_STDIN, block, sizeof block, &got);
+    HostResult result = os_read(HOST_STDIN, block, sizeof block, &got);
     breaker.finish();
     EXPECT_FALSE(breaker.rescued) << "the read waited until the pipe was fed";
     EXPECT_EQ(result, HOST_USER_BREAK);
@@ -552,7 +552,7 @@ TEST_F(HostBreakTest, ABreakEndsAWriteThatWaitsForAFullPipe)
     HostResult result = 0;
     std::uint16_t written = 0;
     for (int i = 0; i < 1000 && result == 0; ++i)
-        result = host_write(HOST_STDOUT, bytes, sizeof bytes, &written);
+        result = os_write(HOST_STDOUT, bytes, sizeof bytes, &written);
     breaker.finish();
     if (!breaker.rescued)
         CloseHandle(read_end);
@@ -564,52 +564,63 @@ TEST_F(HostBreakTest, ABreakEndsAWriteThatWaitsForAFullPipe)
 
 TEST(HostExit, EndsTheProcessWithTheStatus)
 {
-    EXPECT_EXIT(host_exit(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(host_exit(2), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(host_exit(255), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(os_exit(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(os_exit(2), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(os_exit(255), ::testing::ExitedWithCode(255), "");
 }
 
 } // namespace
 
 namespace {
 
-// Last in this file: a hand-over lasts for the rest of the process, and
-// ctest starts every test in a process of its own.
-TEST_F(HostTest, HandedOverFilesAreTheOnlyOnesOpenedAndOpeningNeverWaits)
+// An adapter's opening never waits and says what it opened; a regular file
+// reads again from its start after a rewind.
+TEST_F(HostTest, OpeningAtOnceTellsTheKindAndRewindReadsAgain)
 {
     std::string answer = make_file("answer.txt", "1 2\r\n3\r\n");
-    std::string other = make_file("other.txt", "9\r\n");
     HostHandle handle = -1;
     HostFileKind kind = HostFileKind::other;
-    ASSERT_EQ(host_open_at_once(answer.c_str(), &handle, &kind), 0);
+    ASSERT_EQ(os_open_at_once(answer.c_str(), &handle, &kind), 0);
     EXPECT_EQ(kind, HostFileKind::regular);
+    EXPECT_EQ(os_size_of(handle), 8);
 
     HANDLE read_end, write_end;
     make_pipe(&read_end, &write_end);
     to_close_.push_back(read_end);
     to_close_.push_back(write_end);
     SetStdHandle(STD_INPUT_HANDLE, read_end);
-    EXPECT_EQ(host_kind_of(HOST_STDIN), HostFileKind::pipe);
+    EXPECT_EQ(os_kind_of(HOST_STDIN), HostFileKind::pipe);
+    EXPECT_EQ(os_size_of(HOST_STDIN), -1);
 
-    ASSERT_TRUE(host_hand_over("tamor.rez", handle, 0));
-    ASSERT_TRUE(host_hand_over("tamoret.out", -1, FILE_NOT_FOUND));
-    HostHandle given = -1;
-    ASSERT_EQ(host_open_read("tamor.rez", &given), 0);
-    EXPECT_EQ(given, handle);
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    ASSERT_EQ(host_read(given, block, sizeof block, &got), 0);
+    ASSERT_EQ(os_read(handle, block, sizeof block, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2\r\n3\r\n");
-    ASSERT_EQ(host_rewind(given), 0);
-    ASSERT_EQ(host_read(given, block, 3, &got), 0);
+    ASSERT_EQ(os_rewind(handle), 0);
+    ASSERT_EQ(os_read(handle, block, 3, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2");
+    EXPECT_EQ(os_close(handle), 0);
+}
 
-    HostHandle none = -1;
-    EXPECT_EQ(host_open_read("tamoret.out", &none), FILE_NOT_FOUND);
-    // An existing file that was not handed over is not opened either.
-    EXPECT_EQ(host_open_read(other.c_str(), &none), FILE_NOT_FOUND);
-    EXPECT_EQ(none, -1);
-    EXPECT_EQ(host_close(given), 0);
+// The time bound breaks a read that waits on a pipe nobody fills, as the
+// break key does, and says so when disarmed.
+TEST_F(HostTest, TheTimeBoundBreaksAWaitingRead)
+{
+    HANDLE read_end, write_end;
+    make_pipe(&read_end, &write_end);
+    to_close_.push_back(read_end);
+    to_close_.push_back(write_end);
+    SetStdHandle(STD_INPUT_HANDLE, read_end);
+    ASSERT_TRUE(os_arm_time_bound(0.2));
+    std::uint8_t block[16];
+    std::uint16_t got = 0;
+    EXPECT_EQ(os_read(HOST_STDIN, block, sizeof block, &got), HOST_USER_BREAK);
+    EXPECT_TRUE(os_time_bound_passed());
+    EXPECT_TRUE(os_disarm_time_bound());
+
+    ASSERT_TRUE(os_arm_time_bound(60));
+    EXPECT_FALSE(os_disarm_time_bound());
+    EXPECT_FALSE(os_time_bound_passed());
 }
 
 } // namespace

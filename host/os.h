@@ -1,0 +1,111 @@
+// The operating system's services, as this project asks for them: files,
+// the standard streams, the break key, a time bound and the process's end.
+// posix.cpp and win32.cpp implement it, one per system; nothing else here
+// calls the operating system. A grading run reaches these through host.h,
+// whose implementation (a process of its own, or a run inside an adapter)
+// decides which of them it uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+// --- The process ----------------------------------------------------------
+
+// Gives every closed standard handle a harmless occupant, so that no file
+// opened later can take its number, and makes a vanished pipe reader (and,
+// where there is one, a file-size limit) an error result instead of a
+// signal. Notes which standard handles the process was started with.
+void os_start_process();
+
+// A file-size limit makes a write fail with an error result, not a signal.
+void os_ignore_file_size_signal();
+
+// Whether the process was started with that standard handle open.
+bool os_standard_handle_given(HostHandle handle);
+
+[[noreturn]] void os_exit(std::uint8_t status);
+
+// --- The break key and the time bound ---------------------------------------
+// Either one sets the same break: a call that waits comes back at once with
+// HOST_USER_BREAK, and so does the first breakable call after it (opening
+// and reading; a write still goes out, as the ending must deliver its bytes).
+
+// Catches the break key (unless the process was started ignoring it) and
+// forgets any earlier break.
+void os_install_break();
+
+// Puts back the break key's earlier handling; whether a break came at any
+// time since os_install_break.
+bool os_withdraw_break();
+
+// Arms a time bound of that many seconds whatever handling and mask of
+// signals the process was started with; false when no timer can be had.
+// Forgets any earlier break.
+bool os_arm_time_bound(double seconds);
+
+// Disarms it; whether it had passed.
+bool os_disarm_time_bound();
+
+// Whether the time bound has passed (false when none is armed).
+bool os_time_bound_passed();
+
+// A new run on this thread reports a break again, once, at its first
+// breakable call.
+void os_rearm_break_report();
+
+// --- Files ----------------------------------------------------------------
+
+// Opens an existing file for reading only; never creates one. A directory is
+// refused with 5, as the program's codes have no "is a directory".
+HostResult os_open_read(const char* name, HostHandle* handle);
+
+// What a handle reads from, as far as an adapter that opens a judge's files
+// cares: only regular files and pipes are ever a judge's data.
+enum class HostFileKind : std::uint8_t { regular, pipe, directory, device, other };
+
+// Opens an existing file for reading without ever waiting (a FIFO with no
+// writer, a device that is not ready) and refusing nothing by its kind,
+// which *kind tells for the caller to judge.
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind);
+
+// The kind of an open handle (standard input, for one); other when unknown.
+HostFileKind os_kind_of(HostHandle handle);
+
+// A regular file's size in bytes; -1 for anything that has none.
+std::int64_t os_size_of(HostHandle handle);
+
+// Back to the first byte of a regular file, for a second reading.
+HostResult os_rewind(HostHandle handle);
+
+// Reads up to max bytes at the file's position; *got = 0 is the end of data.
+// A non-blocking pipe is waited on, as a blocking one would be.
+HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got);
+
+// Standard handles belong to the process and are never closed.
+HostResult os_close(HostHandle handle);
+
+// Writes count bytes, continuing short writes until all are taken or the
+// host stops taking them; *written says how many went out, even on failure.
+HostResult os_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t* written);
+
+// Writes all of the bytes, waiting while a non-blocking stream is full;
+// false when they could not all be written.
+bool os_write_all(HostHandle handle, const char* bytes, std::size_t count);
+
+// Whether the handle is a character device (terminal, null device, ...);
+// a question the host cannot answer counts as "no".
+bool os_is_char_device(HostHandle handle);
+
+// Whether the handle is an interactive terminal.
+bool os_is_terminal(HostHandle handle);
+
+// One byte to the process's standard output by its own call; the outcome is
+// of no interest to the caller.
+void os_put_byte(std::uint8_t byte);
+
+// Reads standard input to its end, or until seconds have passed, dropping
+// the bytes: a judge that feeds the contestant's output through a pipe
+// would see its last writes fail if the adapter left with bytes unread.
+void os_drain_input(double seconds);
