@@ -117,7 +117,7 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" -i "$deb" >/dev/null
 output=$(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-grader")
 [ "$output" = $'Cerinta a corecta!6\r\n\r\nCerinta b corecta! punctaj final=10\r' ] || fail "the installed grader printed: $output"
-(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-judge" testlib /dev/null tamoret.out tamor.rez 2>/dev/null) ||
+(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-judge" testlib /dev/null tamoret.out tamor.rez >/dev/null 2>&1) ||
   fail "the installed tamor-judge does not accept the example"
 dpkg --root="$root" -P tamor-grader >/dev/null
 left=$(cd "$root" && find . ! -path './var*' ! -path .)
