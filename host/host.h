@@ -13,6 +13,7 @@ using HostHandle = int;
 
 constexpr HostHandle HOST_STDIN = 0;
 constexpr HostHandle HOST_STDOUT = 1;
+constexpr HostHandle HOST_STDERR = 2;
 
 // Standard handles belong to the process, not to the program: never closed.
 constexpr bool host_is_standard_handle(HostHandle h) { return h >= 0 && h <= 2; }

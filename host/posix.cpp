@@ -2,6 +2,7 @@
 // one table that turns errno values into the program's codes.
 
 #include "host/os.h"
+#include "host/run_local.h"
 
 #include <cerrno>
 #include <cmath>
@@ -10,6 +11,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -52,13 +56,13 @@ HostResult map_error(int error, Op op)
 // standard output still holds is written out. For the same reason a write
 // is made even when a break came before it: the bytes it carries are the
 // ones the ending must deliver, and the withdrawal still reports the break.
-// The jump and the report are the calling thread's own: an adapter may run
-// several grading runs at once, one per thread (with no break to catch).
+// The jump and the report belong to a run: in a program that grades on
+// several threads at once, each thread's own (with no break to catch).
 volatile sig_atomic_t break_pressed;
 volatile sig_atomic_t time_bound_passed;
-thread_local bool break_reported;
-thread_local volatile sig_atomic_t wait_armed;
-thread_local sigjmp_buf wait_escape;
+RUN_LOCAL bool break_reported;
+RUN_LOCAL volatile sig_atomic_t wait_armed;
+RUN_LOCAL sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
 bool sigint_caught;
 
@@ -425,3 +429,29 @@ void os_drain_input(double seconds)
 }
 
 void os_exit(std::uint8_t status) { _exit(status); }
+
+int os_terminal_columns()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+int os_usable_cpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    return CPU_COUNT(&allowed);
+}
+
+bool os_exchange_paths(const char* first, const char* second)
+{
+    // Older kernels and some file systems refuse the exchange (EINVAL,
+    // ENOSYS); the caller then falls back to two renames. Called by its
+    // number: not every C library has a function for it.
+    constexpr unsigned EXCHANGE = 2; // RENAME_EXCHANGE
+    return syscall(SYS_renameat2, AT_FDCWD, first, AT_FDCWD, second, EXCHANGE) == 0;
+}

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "host/os.h"
+#include "judge/contest.h"
 #include "judge/grade.h"
 #include "judge/protocols/protocol.h"
 #include "version.h"
 
 namespace {
 
-constexpr HostHandle STANDARD_ERROR = 2;
 
 constexpr const Protocol* PROTOCOLS[] = {&KATTIS_PROTOCOL, &DOMJUDGE_PROTOCOL, &CMS_PROTOCOL,
                                          &TESTLIB_PROTOCOL, &EJUDGE_PROTOCOL,  &EXPLAIN_PROTOCOL};
@@ -40,6 +40,8 @@ std::string usage()
     for (const Protocol* protocol : PROTOCOLS)
         if (!CMS_ONLY || protocol == &CMS_PROTOCOL)
             text += std::string("  ") + protocol->usage + "\n";
+    if (!CMS_ONLY)
+        text += std::string("  ") + CONTEST_USAGE_LINE + "\n";
     text += "  tamor-judge --help | --version\n";
     text += "The grading may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
     return text;
@@ -98,10 +100,10 @@ bool deliver_whole(const Reply& reply, std::vector<std::string>* failed_paths, s
             *problem = "cannot write the result to standard output";
             return false;
         }
-        write_stream(STANDARD_ERROR, reply.err);
+        write_stream(HOST_STDERR, reply.err);
         return true;
     }
-    write_stream(STANDARD_ERROR, reply.err);
+    write_stream(HOST_STDERR, reply.err);
     write_stream(HOST_STDOUT, reply.out);
     return true;
 }
@@ -117,7 +119,7 @@ int deliver(const Protocol& protocol, const Call& call, const Reply& reply)
     Reply fallback = protocol.reply(call, judge_error(problem));
     std::string second_problem;
     if (!deliver_whole(fallback, &failed_paths, &second_problem))
-        write_stream(STANDARD_ERROR, fallback.err + JUDGE_NAME.data() + ": " + second_problem + "\n");
+        write_stream(HOST_STDERR, fallback.err + JUDGE_NAME.data() + ": " + second_problem + "\n");
     return fallback.status;
 }
 
@@ -148,6 +150,8 @@ int main(int argc, char** argv)
                    ? 0
                    : 1;
 
+    if (!CMS_ONLY && argc > 1 && std::strcmp(argv[1], "contest") == 0)
+        return run_contest(argc - 2, argv + 2);
     char** args = argc > 1 ? argv + 1 : argv + argc;
     int count = argc > 1 ? argc - 1 : 0;
     // A call without a protocol's name is testlib's: every testlib-style

@@ -1,12 +1,14 @@
 # Lays out the ready judge packages:
-#   cmake -DJUDGE=... -DJUDGE_CMS=... -DSINGLE_SOURCE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds]
-#         -P make_packages.cmake
-# SINGLE_SOURCE is the adapter in one source file, which the build writes
-# into OUT/source itself: that folder is left alone.
+#   cmake -DJUDGE=... -DJUDGE_CMS=... -DSINGLE_SOURCE=... -DSOURCE=... -DLICENSE=... -DOUT=...
+#         [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+# Each package is copied to other machines on its own, so each carries the
+# licence (LICENSE), the DOMjudge zip among its members. SINGLE_SOURCE is
+# the adapter in one source file, which the build writes into OUT/source
+# itself: that folder is left alone.
 # Modes are set here, not taken from the checkout, so that every package
 # comes out the same whatever the umask of the machine that built it.
 set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(data_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(text_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 foreach(package kattis domjudge cms testlib ejudge dmoj polygon)
   file(REMOVE_RECURSE "${OUT}/${package}")
@@ -19,10 +21,14 @@ function(put file folder name)
 endfunction()
 
 # A file that is read, not run: sources, settings, notes.
-function(put_data file folder name)
+function(put_text file folder name)
   file(MAKE_DIRECTORY "${OUT}/${folder}")
   file(COPY_FILE "${file}" "${OUT}/${folder}/${name}")
-  file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${data_mode})
+  file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${text_mode})
+endfunction()
+
+function(put_licence folder)
+  put_text("${LICENSE}" ${folder} LICENSE)
 endfunction()
 
 # Kattis (problemtools): a validator folder with an executable build and a
@@ -30,12 +36,14 @@ endfunction()
 put("${SOURCE}/build" kattis/tamor build)
 put("${SOURCE}/run-kattis" kattis/tamor run)
 put("${JUDGE}" kattis/tamor tamor-judge)
+put_licence(kattis/tamor)
 
 # DOMjudge: the compare executable as a zip of build, run and the binary.
 put("${SOURCE}/build" domjudge/tamor-compare build)
 put("${SOURCE}/run-domjudge" domjudge/tamor-compare run)
 put("${JUDGE}" domjudge/tamor-compare tamor-judge)
-set(members build run tamor-judge)
+put_licence(domjudge/tamor-compare)
+set(members build run tamor-judge LICENSE)
 if(ZIP AND EPOCH)
   # The commit's time on every member, no extra fields (owners, access
   # times), the members in a fixed order: the same bytes on every build.
@@ -51,20 +59,25 @@ file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
 put("${JUDGE_CMS}" cms checker)
+put_licence(cms)
 
 # testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:
 # a checker script beside the binary.
 put("${SOURCE}/checker-testlib" testlib checker)
 put("${JUDGE}" testlib tamor-judge)
+put_licence(testlib)
 put("${SOURCE}/checker-ejudge" ejudge checker)
 put("${JUDGE}" ejudge tamor-judge)
+put_licence(ejudge)
 
 # DMOJ: the lines of the problem's init.yml beside the source, which DMOJ
 # compiles itself.
-put_data("${SOURCE}/dmoj-init.yml" dmoj init.yml)
-put_data("${SINGLE_SOURCE}" dmoj tamor-judge.cpp)
+put_text("${SOURCE}/dmoj-init.yml" dmoj init.yml)
+put_text("${SINGLE_SOURCE}" dmoj tamor-judge.cpp)
+put_licence(dmoj)
 
 # Judges that compile a testlib-style checker from its source (Polygon,
 # Codeforces): the source and a note on setting up the problem.
-put_data("${SOURCE}/polygon-README" polygon README)
-put_data("${SINGLE_SOURCE}" polygon tamor-judge.cpp)
+put_text("${SOURCE}/polygon-README" polygon README)
+put_text("${SINGLE_SOURCE}" polygon tamor-judge.cpp)
+put_licence(polygon)

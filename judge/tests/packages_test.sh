@@ -2,12 +2,13 @@
 # The ready judge packages, unpacked and started the way each judge does,
 # on one case worth 6 of 10 points; the packages of judges that compile
 # the checker themselves are compiled as those judges do.
-# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS SINGLE_SOURCE
+# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS LICENSE SINGLE_SOURCE
 set -euo pipefail
 judge=$1
 sources=$2
 judge_cms=$3
-single_source=$4
+licence=$4
+single_source=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -21,7 +22,7 @@ expect() { # what, wanted, got
 }
 
 cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSINGLE_SOURCE="$single_source" -DSOURCE="$sources" \
-  -DOUT="$work/packages" -P "$sources/make_packages.cmake"
+  -DLICENSE="$licence" -DOUT="$work/packages" -P "$sources/make_packages.cmake"
 printf '1 2 3\r\n7\r\n' >"$work/answer"
 printf '3 1 2\r\n8\r\n' >"$work/output"
 echo "the judge's input" >"$work/input"
@@ -31,6 +32,13 @@ echo "the judge's input" >"$work/input"
 # relative paths from the judging folder and only PATH in the environment.
 mkdir "$work/domjudge" "$work/domjudge/pass"
 (cd "$work/domjudge" && cmake -E tar xf ../packages/domjudge/tamor-compare.zip && chmod a-x tamor-judge && ./build)
+
+# Every package travels alone, so each carries the licence: the zip as
+# unpacked above, the folders as they are uploaded.
+for package in domjudge packages/kattis/tamor packages/cms packages/testlib packages/ejudge packages/dmoj packages/polygon; do
+  expect "$package carries the licence" same \
+    "$(cmp -s "$licence" "$work/$package/LICENSE" && echo same || echo "missing or different")"
+done
 cd "$work/domjudge/pass"
 cp "$work/answer" testdata.out; cp "$work/input" testdata.in; cp "$work/output" program.out
 mkdir feedback
