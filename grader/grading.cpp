@@ -2,7 +2,7 @@
 
 #include "textio/io_status.h"
 
-thread_local GradingState grading;
+RUN_LOCAL GradingState grading;
 
 void finish_with_verdict(std::string_view message, std::int16_t score)
 {

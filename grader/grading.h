@@ -65,7 +65,7 @@ struct GradingState {
     std::int16_t search_slot; // the reference slot the part (a) search is at; where it ended once done
 };
 
-extern thread_local GradingState grading;
+extern RUN_LOCAL GradingState grading;
 
 // Writes the verdict line with its score and ends the run with status 0.
 [[noreturn]] void finish_with_verdict(std::string_view message, std::int16_t score);

@@ -2,6 +2,7 @@
 // one table that turns errno values into the program's codes.
 
 #include "host/os.h"
+#include "host/run_local.h"
 
 #include <cerrno>
 #include <cmath>
@@ -52,13 +53,13 @@ HostResult map_error(int error, Op op)
 // standard output still holds is written out. For the same reason a write
 // is made even when a break came before it: the bytes it carries are the
 // ones the ending must deliver, and the withdrawal still reports the break.
-// The jump and the report are the calling thread's own: an adapter may run
-// several grading runs at once, one per thread (with no break to catch).
+// The jump and the report belong to a run: in a program that grades on
+// several threads at once, each thread's own (with no break to catch).
 volatile sig_atomic_t break_pressed;
 volatile sig_atomic_t time_bound_passed;
-thread_local bool break_reported;
-thread_local volatile sig_atomic_t wait_armed;
-thread_local sigjmp_buf wait_escape;
+RUN_LOCAL bool break_reported;
+RUN_LOCAL volatile sig_atomic_t wait_armed;
+RUN_LOCAL sigjmp_buf wait_escape;
 struct sigaction previous_sigint;
 bool sigint_caught;
 

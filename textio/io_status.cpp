@@ -1,8 +1,10 @@
 #include "textio/io_status.h"
 
+#include "host/run_local.h"
+
 namespace {
-thread_local std::uint16_t pending_code;
-thread_local std::uint16_t taken_code;
+RUN_LOCAL std::uint16_t pending_code;
+RUN_LOCAL std::uint16_t taken_code;
 }
 
 std::uint16_t io_status() { return pending_code; }

@@ -5,8 +5,8 @@
 #include "textio/fatal.h"
 #include "textio/io_status.h"
 
-thread_local OutputStream standard_output;
-thread_local EndingRecord ending;
+RUN_LOCAL OutputStream standard_output;
+RUN_LOCAL EndingRecord ending;
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::uint16_t CODE_CLOSE_NOT_OPEN = 103;
 constexpr std::uint16_t CODE_WRITE_NOT_OPEN = 105;
 
 // Nothing reads standard input; the stream exists so that the ending closes it.
-thread_local bool standard_input_open;
+RUN_LOCAL bool standard_input_open;
 
 std::uint16_t flush_output()
 {

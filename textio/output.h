@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/run_local.h"
 
 constexpr std::uint16_t OUTPUT_BUFFER_SIZE = 128;
 
@@ -31,10 +32,9 @@ struct EndingRecord {
     bool interrupted; // the break key ended the run, or turned its ending into an interrupted one
 };
 
-// A run's state is its thread's own: a program that hosts grading runs may
-// have several under way at once, one per thread.
-extern thread_local OutputStream standard_output;
-extern thread_local EndingRecord ending;
+// The run's state (RUN_LOCAL: the process's, or each thread's own).
+extern RUN_LOCAL OutputStream standard_output;
+extern RUN_LOCAL EndingRecord ending;
 
 // First call of the process: zeroes the layer's state and io_status,
 // installs the break handling and binds the standard streams.
