@@ -109,3 +109,15 @@ void os_put_byte(std::uint8_t byte);
 // the bytes: a judge that feeds the contestant's output through a pipe
 // would see its last writes fail if the adapter left with bytes unread.
 void os_drain_input(double seconds);
+
+// --- For a program that grades a whole contest -----------------------------
+
+// The width of the terminal on standard error in columns; 0 when unknown.
+int os_terminal_columns();
+
+// How many CPUs this process may run on; 0 when unknown.
+int os_usable_cpus();
+
+// Swaps two existing paths in one step, so that each name always names one
+// of them; false when the system cannot, and nothing was changed.
+bool os_exchange_paths(const char* first, const char* second);

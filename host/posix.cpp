@@ -11,6 +11,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -426,3 +429,29 @@ void os_drain_input(double seconds)
 }
 
 void os_exit(std::uint8_t status) { _exit(status); }
+
+int os_terminal_columns()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+int os_usable_cpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    return CPU_COUNT(&allowed);
+}
+
+bool os_exchange_paths(const char* first, const char* second)
+{
+    // Older kernels and some file systems refuse the exchange (EINVAL,
+    // ENOSYS); the caller then falls back to two renames. Called by its
+    // number: not every C library has a function for it.
+    constexpr unsigned EXCHANGE = 2; // RENAME_EXCHANGE
+    return syscall(SYS_renameat2, AT_FDCWD, first, AT_FDCWD, second, EXCHANGE) == 0;
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/os.h"
+#include "judge/contest.h"
 #include "judge/grade.h"
 #include "judge/protocols/protocol.h"
 #include "version.h"
@@ -40,6 +41,8 @@ std::string usage()
     for (const Protocol* protocol : PROTOCOLS)
         if (!CMS_ONLY || protocol == &CMS_PROTOCOL)
             text += std::string("  ") + protocol->usage + "\n";
+    if (!CMS_ONLY)
+        text += std::string("  ") + CONTEST_USAGE_LINE + "\n";
     text += "  tamor-judge --help | --version\n";
     text += "The grading may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
     return text;
@@ -148,6 +151,8 @@ int main(int argc, char** argv)
                    ? 0
                    : 1;
 
+    if (!CMS_ONLY && argc > 1 && std::strcmp(argv[1], "contest") == 0)
+        return run_contest(argc - 2, argv + 2);
     char** args = argc > 1 ? argv + 1 : argv + argc;
     int count = argc > 1 ? argc - 1 : 0;
     // A call without a protocol's name is testlib's: every testlib-style

@@ -1,0 +1,550 @@
+#include "judge/contest.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "grader/grading.h"
+#include "host/os.h"
+#include "host/os.h"
+#include "judge/grade.h"
+#include "judge/report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view NAME_OF_ANSWER = "tamor.rez";
+constexpr HostHandle STANDARD_ERROR = 2;
+constexpr std::string_view CELL_JUDGE_ERROR = "judge error";
+// The most threads asked for that is still taken as meant.
+constexpr unsigned MOST_JOBS = 1024;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the run of digits that starts at from.
+std::size_t digits_end(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && is_digit(text[from]))
+        ++from;
+    return from;
+}
+
+// An option's value, from --name=value or from the next argument.
+bool option_value(std::string_view arg, std::string_view name, int count, char** args, int* at,
+                  std::string* value, bool* matched, std::string* problem)
+{
+    *matched = false;
+    if (arg == name) {
+        *matched = true;
+        if (*at + 1 >= count) {
+            *problem = std::string(name) + " needs a value";
+            return false;
+        }
+        *value = args[++*at];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        *matched = true;
+        *value = std::string(arg.substr(name.size() + 1));
+    }
+    return true;
+}
+
+bool parse_jobs(const std::string& text, unsigned* jobs, std::string* problem)
+{
+    unsigned value = 0;
+    bool valid = !text.empty() && text.size() <= 4;
+    for (char c : text) {
+        valid = valid && is_digit(c);
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || value == 0 || value > MOST_JOBS) {
+        *problem = "--jobs '" + text + "' is not a whole number from 1 to " + std::to_string(MOST_JOBS);
+        return false;
+    }
+    *jobs = value;
+    return true;
+}
+
+// The message of a judge error, without the adapter's name and the words
+// "judge error", which the report shows its own way.
+std::string problem_text(const std::string& problem)
+{
+    std::string prefix = std::string(JUDGE_NAME) + ": judge error: ";
+    if (problem.compare(0, prefix.size(), prefix) == 0)
+        return problem.substr(prefix.size());
+    return problem;
+}
+
+CellResult judge_error_cell(std::string why)
+{
+    CellResult cell;
+    cell.judge_error = true;
+    cell.verdict = CELL_JUDGE_ERROR;
+    cell.explanation = std::move(why);
+    if (!cell.explanation.empty() && cell.explanation.back() != '\n')
+        cell.explanation += '\n';
+    return cell;
+}
+
+// Whether a path, with the links in it followed, still lies under root
+// (itself with its links followed). A path that does not resolve (missing,
+// a dangling link) leads nowhere, and so not out.
+bool stays_under(const fs::path& real_root, const fs::path& path)
+{
+    std::error_code error;
+    fs::path real = fs::canonical(path, error);
+    if (error)
+        return true;
+    auto [in_root, in_path] = std::mismatch(real_root.begin(), real_root.end(), real.begin(), real.end());
+    (void)in_path;
+    return in_root == real_root.end();
+}
+
+// Where within a folder under root a relative name leaves root through a
+// link: the part of the name that does, or empty when none does. Only
+// links are resolved; a part that is missing ends the walk.
+std::string part_leaving(const fs::path& real_root, const fs::path& folder, const fs::path& relative)
+{
+    fs::path at = folder;
+    fs::path walked;
+    for (const fs::path& part : relative) {
+        at /= part;
+        walked /= part;
+        std::error_code error;
+        fs::file_status status = fs::symlink_status(at, error);
+        if (error || !fs::exists(status))
+            return "";
+        if (fs::is_symlink(status) && !stays_under(real_root, at))
+            return walked.string();
+    }
+    return "";
+}
+
+// The folders directly in root, each as its name and whether it stays under
+// root; anything else in root is left aside. Links that leave root are
+// listed, so that the report can say they were not followed.
+struct Folder {
+    std::string name;
+    bool inside = true;
+};
+
+bool list_folders(const fs::path& root, const fs::path& real_root, std::vector<Folder>* folders,
+                  std::string* problem)
+{
+    std::error_code error;
+    fs::directory_iterator it(root, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code kind_error;
+        bool is_link = entry.is_symlink(kind_error);
+        bool inside = !is_link || stays_under(real_root, entry.path());
+        if (!entry.is_directory(kind_error))
+            continue;
+        folders->push_back(Folder{entry.path().filename().string(), inside});
+    }
+    if (error) {
+        *problem = "cannot list '" + root.string() + "': " + error.message();
+        return false;
+    }
+    std::sort(folders->begin(), folders->end(),
+              [](const Folder& a, const Folder& b) { return name_before(a.name, b.name); });
+    return true;
+}
+
+// A folder the command needs, with its links followed; false and why when
+// it is not a folder.
+bool real_folder(const fs::path& path, std::string_view role, fs::path* real, std::string* problem)
+{
+    std::error_code error;
+    if (!fs::is_directory(path, error)) {
+        *problem = std::string(role) + " '" + path.string() + "' is not a folder";
+        return false;
+    }
+    *real = fs::canonical(path, error);
+    if (error) {
+        *problem = "cannot resolve " + std::string(role) + " '" + path.string() + "': " + error.message();
+        return false;
+    }
+    return true;
+}
+
+// Everything a grading thread needs, read-only while they run.
+struct Contest {
+    const ContestOptions* options;
+    fs::path real_tests;
+    fs::path real_outputs;
+    std::vector<Folder> tests;
+    std::vector<Folder> contestants;
+    std::vector<std::string> answer_paths;
+    std::vector<fs::path> output_names; // per test
+};
+
+TestResult check_test(const Contest& contest, std::size_t index)
+{
+    const Folder& folder = contest.tests[index];
+    TestResult test;
+    test.name = folder.name;
+    if (!folder.inside) {
+        test.problem = "the test folder '" + folder.name +
+                       "' is a symbolic link that leads out of TESTS: it is not followed\n";
+        return test;
+    }
+    fs::path answer = contest.options->tests / folder.name / NAME_OF_ANSWER;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(answer, error)) && !stays_under(contest.real_tests, answer)) {
+        test.problem = "the answer file '" + answer.string() +
+                       "' is a symbolic link that leads out of TESTS: it is not followed\n";
+        return test;
+    }
+    Outcome checked = check_answer_file(contest.answer_paths[index].c_str());
+    test.usable = checked.is_verdict && checked.score == POINTS_PART_A + POINTS_PART_B;
+    if (!test.usable)
+        test.problem = checked.is_verdict ? "graded against itself, it does not earn the full score\n"
+                                          : problem_text(checked.problem);
+    return test;
+}
+
+CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tests, std::size_t contestant,
+                      std::size_t test)
+{
+    const Folder& who = contest.contestants[contestant];
+    if (!tests[test].usable)
+        return judge_error_cell("the answer file of test '" + tests[test].name + "' is unusable (see above)");
+    if (!who.inside)
+        return judge_error_cell("the contestant's folder '" + who.name +
+                                "' is a symbolic link that leads out of OUTPUTS: it is not followed");
+    fs::path folder = contest.options->outputs / who.name;
+    std::string leaving = part_leaving(contest.real_outputs, folder, contest.output_names[test]);
+    if (!leaving.empty())
+        return judge_error_cell("'" + leaving + "' in the contestant's folder is a symbolic link that leads out of "
+                                "OUTPUTS: it is not followed");
+    fs::path output = folder / contest.output_names[test];
+    Outcome outcome = grade_output(contest.answer_paths[test].c_str(), output.string().c_str());
+    if (!outcome.is_verdict)
+        return judge_error_cell(problem_text(outcome.problem));
+    CellResult cell;
+    cell.score = outcome.score;
+    cell.verdict = verdict_of_line(outcome.verdict_line);
+    cell.lines = std::move(outcome.lines);
+    cell.explanation = std::move(outcome.explanation);
+    return cell;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One line that redraws itself on the terminal: a bar, outputs graded of
+// how many, and the time left at the pace so far.
+void draw_progress(std::size_t done, std::size_t total, double elapsed)
+{
+    int columns = os_terminal_columns();
+    if (columns <= 0)
+        columns = 80;
+    char counts[96];
+    if (done == 0 || done >= total)
+        std::snprintf(counts, sizeof counts, " %zu/%zu outputs", done, total);
+    else {
+        long left = static_cast<long>(elapsed / static_cast<double>(done) * static_cast<double>(total - done) + 0.5);
+        std::snprintf(counts, sizeof counts, " %zu/%zu outputs, %ld:%02ld left", done, total, left / 60, left % 60);
+    }
+    int width = std::min(40, columns - 3 - static_cast<int>(std::strlen(counts)));
+    std::string line = "\r";
+    if (width >= 5) {
+        int filled = total == 0 ? width : static_cast<int>(static_cast<double>(width) * static_cast<double>(done) /
+                                                            static_cast<double>(total));
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(width - filled), '.');
+        line += ']';
+    }
+    line += counts;
+    line += "\x1b[K";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Runs work(i) for every i below count over the given number of threads;
+// each i exactly once, whatever the number. With show_progress the calling
+// thread draws the progress while it waits.
+template <typename Work>
+void run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work work)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    auto worker = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            work(i);
+            done.fetch_add(1);
+        }
+    };
+    std::size_t threads = std::min<std::size_t>(jobs, count);
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    if (show_progress) {
+        auto start = std::chrono::steady_clock::now();
+        while (done.load() < count) {
+            draw_progress(done.load(), count, seconds_since(start));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        draw_progress(count, count, seconds_since(start));
+        std::fputs("\r\x1b[K", stderr);
+        std::fflush(stderr);
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+void say(const std::string& message)
+{
+    std::string line = std::string(JUDGE_NAME) + " contest: " + message + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+
+} // namespace
+
+bool check_output_name(std::string_view pattern, std::string* problem)
+{
+    *problem = "--output-name '" + std::string(pattern) + "' ";
+    if (pattern.find(TEST_MARK) == std::string_view::npos) {
+        *problem += "has no " + std::string(TEST_MARK) + " for the test's name";
+        return false;
+    }
+    if (pattern.front() == '/') {
+        *problem += "must name a file inside the contestant's folder, not an absolute path";
+        return false;
+    }
+    for (std::size_t start = 0; start <= pattern.size();) {
+        std::size_t end = std::min(pattern.find('/', start), pattern.size());
+        std::string_view part = pattern.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            *problem += "holds an empty, . or .. part: it must name a file inside the contestant's folder";
+            return false;
+        }
+        start = end + 1;
+    }
+    problem->clear();
+    return true;
+}
+
+std::string output_name_for(std::string_view pattern, std::string_view test)
+{
+    std::string name;
+    std::size_t start = 0;
+    for (std::size_t mark = pattern.find(TEST_MARK); mark != std::string_view::npos;
+         mark = pattern.find(TEST_MARK, start)) {
+        name += pattern.substr(start, mark - start);
+        name += test;
+        start = mark + TEST_MARK.size();
+    }
+    name += pattern.substr(start);
+    return name;
+}
+
+bool parse_contest_args(int count, char** args, ContestOptions* options, std::string* problem)
+{
+    std::vector<std::string> folders;
+    bool options_end = false;
+    for (int at = 0; at < count; ++at) {
+        std::string_view arg = args[at];
+        if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+            folders.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        std::string value;
+        bool matched = false;
+        if (!option_value(arg, "--report", count, args, &at, &value, &matched, problem))
+            return false;
+        if (matched) {
+            if (value.empty()) {
+                *problem = "--report needs a folder";
+                return false;
+            }
+            options->report = value;
+            continue;
+        }
+        if (!option_value(arg, "--jobs", count, args, &at, &value, &matched, problem))
+            return false;
+        if (matched) {
+            if (!parse_jobs(value, &options->jobs, problem))
+                return false;
+            continue;
+        }
+        if (!option_value(arg, "--output-name", count, args, &at, &value, &matched, problem))
+            return false;
+        if (matched) {
+            if (!check_output_name(value, problem))
+                return false;
+            options->output_name = value;
+            continue;
+        }
+        *problem = "unknown option '" + std::string(arg) + "' (a folder whose name starts with - goes after --)";
+        return false;
+    }
+    if (folders.size() != 2) {
+        *problem = folders.size() < 2 ? "TESTS and OUTPUTS are both needed" : "more than two folders given";
+        return false;
+    }
+    options->tests = folders[0];
+    options->outputs = folders[1];
+    return true;
+}
+
+bool name_before(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            std::size_t a_end = digits_end(a, i);
+            std::size_t b_end = digits_end(b, j);
+            // Leading zeros add nothing to the value; one digit stays.
+            while (i + 1 < a_end && a[i] == '0')
+                ++i;
+            while (j + 1 < b_end && b[j] == '0')
+                ++j;
+            std::string_view a_number = a.substr(i, a_end - i);
+            std::string_view b_number = b.substr(j, b_end - j);
+            if (a_number.size() != b_number.size())
+                return a_number.size() < b_number.size();
+            if (a_number != b_number)
+                return a_number < b_number;
+            i = a_end;
+            j = b_end;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    bool a_ended = i == a.size();
+    bool b_ended = j == b.size();
+    if (a_ended != b_ended)
+        return a_ended;
+    return a < b;
+}
+
+std::string verdict_of_line(std::string_view verdict_line)
+{
+    std::size_t label = verdict_line.rfind(SCORE_LABEL);
+    return std::string(verdict_line.substr(0, label));
+}
+
+std::vector<Standing> standings_of(const ContestResults& results)
+{
+    std::vector<Standing> standings;
+    standings.reserve(results.contestants.size());
+    for (std::size_t c = 0; c < results.contestants.size(); ++c) {
+        int total = 0;
+        for (std::size_t t = 0; t < results.tests.size(); ++t)
+            total += results.cell(c, t).score;
+        standings.push_back(Standing{0, c, total});
+    }
+    // Contestants come in their order already: a stable sort keeps it
+    // among equal totals.
+    std::stable_sort(standings.begin(), standings.end(),
+                     [](const Standing& a, const Standing& b) { return a.total > b.total; });
+    for (std::size_t place = 0; place < standings.size(); ++place)
+        standings[place].rank = place > 0 && standings[place].total == standings[place - 1].total
+                                    ? standings[place - 1].rank
+                                    : static_cast<int>(place) + 1;
+    return standings;
+}
+
+bool has_judge_errors(const ContestResults& results)
+{
+    for (const TestResult& test : results.tests)
+        if (!test.usable)
+            return true;
+    for (const CellResult& cell : results.cells)
+        if (cell.judge_error)
+            return true;
+    return false;
+}
+
+bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
+                   std::string* problem)
+{
+    Contest contest;
+    contest.options = &options;
+    if (!real_folder(options.tests, "TESTS", &contest.real_tests, problem) ||
+        !real_folder(options.outputs, "OUTPUTS", &contest.real_outputs, problem) ||
+        !list_folders(options.tests, contest.real_tests, &contest.tests, problem) ||
+        !list_folders(options.outputs, contest.real_outputs, &contest.contestants, problem))
+        return false;
+    if (contest.tests.empty()) {
+        *problem = "TESTS '" + options.tests.string() + "' holds no test folder";
+        return false;
+    }
+    for (const Folder& test : contest.tests) {
+        contest.answer_paths.push_back((options.tests / test.name / NAME_OF_ANSWER).string());
+        contest.output_names.push_back(fs::path(output_name_for(options.output_name, test.name)));
+    }
+    results->tests.assign(contest.tests.size(), TestResult{});
+    run_parallel(contest.tests.size(), jobs, false,
+                 [&](std::size_t t) { results->tests[t] = check_test(contest, t); });
+    results->contestants.clear();
+    for (const Folder& contestant : contest.contestants)
+        results->contestants.push_back(contestant.name);
+    std::size_t test_count = results->tests.size();
+    results->cells.assign(results->contestants.size() * test_count, CellResult{});
+    run_parallel(results->cells.size(), jobs, show_progress, [&](std::size_t k) {
+        results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count);
+    });
+    return true;
+}
+
+int run_contest(int count, char** args)
+{
+    ContestOptions options;
+    std::string problem;
+    if (!parse_contest_args(count, args, &options, &problem)) {
+        say(problem);
+        std::fputs((std::string("usage: ") + CONTEST_USAGE_LINE + "\n").c_str(), stderr);
+        return CONTEST_WRONG_CALL;
+    }
+    unsigned jobs = options.jobs;
+    if (jobs == 0)
+        jobs = static_cast<unsigned>(std::max(1, os_usable_cpus()));
+    ContestResults results;
+    if (!report_folder_replaceable(options.report, &problem) ||
+        !grade_contest(options, jobs, os_is_terminal(STANDARD_ERROR), &results, &problem)) {
+        say(problem);
+        return CONTEST_WRONG_CALL;
+    }
+
+    std::vector<Standing> standings = standings_of(results);
+    // Each text is made once and moved, never copied: the page is most of
+    // the memory the command takes.
+    std::vector<ReportFile> files;
+    files.push_back(ReportFile{"results.csv", results_csv(results)});
+    files.push_back(ReportFile{"standings.csv", standings_csv(results, standings)});
+    files.push_back(ReportFile{"report.html", report_html(results, standings)});
+    if (!publish_report(options.report, files, &problem)) {
+        say(problem);
+        return CONTEST_WRONG_CALL;
+    }
+    for (const TestResult& test : results.tests)
+        if (!test.usable)
+            say("test '" + test.name + "' counts 0 for everyone: " + test.problem.substr(0, test.problem.find('\n')));
+    if (has_judge_errors(results)) {
+        say("judge errors: see " + (options.report / "report.html").string());
+        return CONTEST_JUDGE_ERRORS;
+    }
+    return CONTEST_ALL_USABLE;
+}

@@ -1,0 +1,514 @@
+// The contest command in-process: its orderings, arguments, standings, the
+// report's texts and escaping, the whole-or-nothing report folder, and
+// whole contests on disk graded over one thread and over several.
+#include "judge/contest.h"
+#include "judge/report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder of the test's own, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::random_device device;
+        path_ = fs::temp_directory_path() / ("contest_test." + std::to_string(device()) + std::to_string(device()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& path, std::string_view bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folder's entries as name: content, for comparing whole folders.
+std::vector<std::string> folder_contents(const fs::path& folder)
+{
+    std::vector<std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        contents.push_back(entry.path().filename().string() + ": " + read_file(entry.path()));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+TEST(NameOrder, NumbersByValueThenBytes)
+{
+    // Each name before the next.
+    const std::vector<std::string> ordered = {
+        "",     "0",   "00",   "01",  "1",      "2",       "9",      "10",  "10a", "11", "100",
+        "99999999999999999999", "100000000000000000000", "A", "a", "a1", "a2", "a10", "a10b", "a10b2",
+        "a10b10", "b", "test 2", "test 10", "\xC8\x98tefan",
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        EXPECT_FALSE(name_before(ordered[i], ordered[i])) << ordered[i];
+        for (std::size_t j = i + 1; j < ordered.size(); ++j) {
+            EXPECT_TRUE(name_before(ordered[i], ordered[j])) << ordered[i] << " before " << ordered[j];
+            EXPECT_FALSE(name_before(ordered[j], ordered[i])) << ordered[j] << " not before " << ordered[i];
+        }
+    }
+    std::vector<std::string> shuffled = ordered;
+    std::mt19937 random(17);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::sort(shuffled.begin(), shuffled.end(), name_before);
+    EXPECT_EQ(shuffled, ordered);
+}
+
+TEST(OutputName, PlacesTheTestName)
+{
+    EXPECT_EQ(output_name_for("{test}/tamoret.out", "10"), "10/tamoret.out");
+    EXPECT_EQ(output_name_for("tamoret.{test}.out", "a b"), "tamoret.a b.out");
+    EXPECT_EQ(output_name_for("{test}/{test}.out", "-x"), "-x/-x.out");
+    EXPECT_EQ(output_name_for("{tes{test}t}", "7"), "{tes7t}");
+}
+
+TEST(OutputName, OnlyNamesInsideTheContestantsFolder)
+{
+    struct Case {
+        const char* pattern;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"{test}/tamoret.out", true}, {"tamoret.{test}.out", true},  {"out/{test}/x", true},
+        {"tamoret.out", false},       {"/abs/{test}", false},        {"../{test}", false},
+        {"{test}/../x", false},       {"./{test}", false},           {"{test}//x", false},
+        {"{test}/", false},           {"{TEST}", false},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(check_output_name(c.pattern, &problem), c.valid) << c.pattern << ": " << problem;
+        EXPECT_EQ(problem.empty(), c.valid) << c.pattern;
+    }
+}
+
+bool parse(std::vector<std::string> words, ContestOptions* options, std::string* problem)
+{
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    return parse_contest_args(static_cast<int>(args.size()), args.data(), options, problem);
+}
+
+TEST(ContestArgs, ReadsFoldersAndOptions)
+{
+    ContestOptions options;
+    std::string problem;
+    ASSERT_TRUE(parse({"--jobs", "3", "t", "--report=r d", "o", "--output-name", "x.{test}"}, &options, &problem))
+        << problem;
+    EXPECT_EQ(options.tests, "t");
+    EXPECT_EQ(options.outputs, "o");
+    EXPECT_EQ(options.report, "r d");
+    EXPECT_EQ(options.jobs, 3u);
+    EXPECT_EQ(options.output_name, "x.{test}");
+
+    ContestOptions defaults;
+    ASSERT_TRUE(parse({"t", "--", "-o"}, &defaults, &problem)) << problem;
+    EXPECT_EQ(defaults.outputs, "-o");
+    EXPECT_EQ(defaults.report, "tamor-report");
+    EXPECT_EQ(defaults.jobs, 0u);
+    EXPECT_EQ(defaults.output_name, "{test}/tamoret.out");
+}
+
+TEST(ContestArgs, RefusesWrongCalls)
+{
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"t"},
+        {"t", "o", "x"},
+        {"t", "o", "--jobs"},
+        {"t", "o", "--jobs", "0"},
+        {"t", "o", "--jobs", "-1"},
+        {"t", "o", "--jobs", "2x"},
+        {"t", "o", "--jobs=99999"},
+        {"t", "o", "--report="},
+        {"t", "o", "--output-name", "same.out"},
+        {"t", "o", "--verbose"},
+        {"t", "-o"},
+    };
+    for (const std::vector<std::string>& words : wrong) {
+        ContestOptions options;
+        std::string problem;
+        std::string call;
+        for (const std::string& word : words)
+            call += word + " ";
+        EXPECT_FALSE(parse(words, &options, &problem)) << call;
+        EXPECT_FALSE(problem.empty()) << call;
+        EXPECT_EQ(problem.find('\n'), std::string::npos) << call << ": one line";
+    }
+}
+
+CellResult verdict_cell(int score, const char* verdict)
+{
+    CellResult cell;
+    cell.score = score;
+    cell.verdict = verdict;
+    cell.lines = std::string(verdict) + " punctaj final=" + std::to_string(score) + "\n";
+    cell.explanation = "why\n";
+    return cell;
+}
+
+CellResult error_cell(const char* why)
+{
+    CellResult cell;
+    cell.judge_error = true;
+    cell.verdict = "judge error";
+    cell.explanation = why;
+    return cell;
+}
+
+// Contestants with the given scores on two tests, the second unusable
+// when asked.
+ContestResults contest_of(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& scores,
+                          bool second_unusable = false)
+{
+    ContestResults results;
+    results.tests = {TestResult{"1", true, ""}, TestResult{"2", !second_unusable, second_unusable ? "bad\n" : ""}};
+    results.contestants = names;
+    for (auto [first, second] : scores) {
+        results.cells.push_back(verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"));
+        results.cells.push_back(second_unusable ? error_cell("unusable\n")
+                                                : verdict_cell(second, second == 0 ? "Fisier inexistent"
+                                                                                   : "Cerinta b corecta!"));
+    }
+    return results;
+}
+
+TEST(Standings, EqualTotalsShareARank)
+{
+    ContestResults results =
+        contest_of({"a", "b", "c", "d", "e", "f"}, {{6, 4}, {10, 10}, {10, 0}, {6, 0}, {0, 10}, {0, 0}});
+    std::vector<Standing> standings = standings_of(results);
+    std::vector<std::tuple<int, std::string, int>> got;
+    for (const Standing& s : standings)
+        got.emplace_back(s.rank, results.contestants[s.contestant], s.total);
+    const std::vector<std::tuple<int, std::string, int>> expected = {
+        {1, "b", 20}, {2, "a", 10}, {2, "c", 10}, {2, "e", 10}, {5, "d", 6}, {6, "f", 0},
+    };
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Csv, QuotesOnlyWhatNeedsIt)
+{
+    EXPECT_EQ(csv_field("plain name"), "plain name");
+    EXPECT_EQ(csv_field("-dash"), "-dash");
+    EXPECT_EQ(csv_field("\xC8\x98tefan"), "\xC8\x98tefan");
+    EXPECT_EQ(csv_field("a,b"), "\"a,b\"");
+    EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csv_field("cr\r"), "\"cr\r\"");
+}
+
+TEST(Csv, ResultsAndStandings)
+{
+    ContestResults results = contest_of({"x, y", "-z"}, {{10, 0}, {6, 0}}, true);
+    EXPECT_EQ(results_csv(results), "contestant,test,score,verdict\n"
+                                    "\"x, y\",1,10,Cerinta b corecta!\n"
+                                    "\"x, y\",2,0,judge error\n"
+                                    "-z,1,6,Cerinta b gresita!\n"
+                                    "-z,2,0,judge error\n");
+    EXPECT_EQ(standings_csv(results, standings_of(results)), "rank,contestant,total,1,2\n"
+                                                             "1,\"x, y\",10,10,0\n"
+                                                             "2,-z,6,6,0\n");
+}
+
+TEST(DisplayText, KeepsUtf8AndShowsTheRestAsEscapes)
+{
+    EXPECT_EQ(display_text("\xC8\x98tefan \xC3\xA9l\xC3\xA8ve \xF0\x9F\x98\x80"),
+              "\xC8\x98tefan \xC3\xA9l\xC3\xA8ve \xF0\x9F\x98\x80");
+    EXPECT_EQ(display_text("a\nb"), "a\nb");
+    EXPECT_EQ(display_text("tab\there\r\x1A\x7F"), "tab\\x09here\\x0D\\x1A\\x7F");
+    EXPECT_EQ(display_text("bad \xFF \xC3 \xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80"),
+              "bad \\xFF \\xC3 \\xC0\\x80 \\xED\\xA0\\x80 \\xF4\\x90\\x80\\x80");
+    // A name that reorders the text after it could pass for another name.
+    EXPECT_EQ(display_text("evil\xE2\x80\xAEtxt.exe"), "evil\\u202Etxt.exe");
+    EXPECT_EQ(display_text("\xD8\x9C"), "\\u061C");
+}
+
+TEST(HtmlText, EscapesMarkupEverywhere)
+{
+    EXPECT_EQ(html_text("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;");
+    EXPECT_EQ(html_text("\"a\" & 'b'"), "&quot;a&quot; &amp; &#39;b&#39;");
+    EXPECT_EQ(json_string("</script><!--\"\\\n"), "\"\\u003c/script\\u003e\\u003c!--\\\"\\\\\\n\"");
+    EXPECT_EQ(json_string("x\xFFy"), "\"x\\\\xFFy\"");
+}
+
+// Every piece of the page that came from a name or a file, with markup in
+// it, appears only escaped: the page's own tags are the only tags.
+TEST(ReportHtml, NoNameOrByteBecomesMarkup)
+{
+    const std::string script_name = "<script>alert(1)</script>";
+    const std::string attribute_name = "\"><img src=x onerror=alert(2)>";
+    ContestResults results = contest_of({script_name, attribute_name, "ana maria", "-dash"},
+                                        {{10, 10}, {6, 0}, {0, 0}, {10, 0}});
+    results.tests[1].name = "</td><b>t</b>";
+    results.cells[2].lines = "</pre><script>alert(3)</script>\n";
+    results.cells[2].explanation = "<!-- & ]]> \xFF\n";
+    std::string html = report_html(results, standings_of(results));
+
+    for (const char* raw : {"<script>alert", "<img", "</td><b>", "</pre><script>", "<!-- &", "onerror=alert(2)>"})
+        EXPECT_EQ(html.find(raw), std::string::npos) << raw;
+    // The page's own script elements: the data and the code, no third.
+    std::size_t scripts = 0;
+    for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
+        ++scripts;
+    EXPECT_EQ(scripts, 2u);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("&quot;&gt;&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
+    EXPECT_NE(html.find("\\u003c/pre\\u003e\\u003cscript\\u003ealert(3)"), std::string::npos);
+    EXPECT_NE(html.find("\\\\xFF"), std::string::npos);
+    EXPECT_NE(html.find(">ana maria<"), std::string::npos);
+    // Nothing to fetch: no URL but the SVG namespace.
+    EXPECT_EQ(html.find("src="), html.find("src=x onerror"));
+    EXPECT_EQ(html.find("https:"), std::string::npos);
+    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(ReportHtml, UnusableAnswerFilesComeFirst)
+{
+    ContestResults results = contest_of({"a"}, {{10, 0}}, true);
+    results.tests[1].problem = "the answer file 'x' is unusable:\nno part (b)\n";
+    std::string html = report_html(results, standings_of(results));
+    std::size_t unusable = html.find("<section id=\"unusable\">");
+    ASSERT_NE(unusable, std::string::npos);
+    EXPECT_LT(unusable, html.find("<section>"));
+    EXPECT_NE(html.find("no part (b)", unusable), std::string::npos);
+    EXPECT_EQ(report_html(contest_of({"a"}, {{10, 0}}), standings_of(contest_of({"a"}, {{10, 0}})))
+                  .find("id=\"unusable\""),
+              std::string::npos);
+}
+
+std::vector<ReportFile> report_files(const std::string& mark)
+{
+    return {{"results.csv", "results " + mark}, {"standings.csv", "standings " + mark},
+            {"report.html", "html " + mark}};
+}
+
+// The folders beside the report that a run left behind.
+std::vector<std::string> leftovers(const fs::path& parent)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent))
+        if (entry.path().filename() != "report")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(PublishReport, ReplacesAReportWhole)
+{
+    TempFolder temp;
+    fs::path report = temp.path() / "report";
+    std::string problem;
+    ASSERT_TRUE(publish_report(report, report_files("one"), &problem)) << problem;
+    EXPECT_EQ(folder_contents(report), (std::vector<std::string>{"report.html: html one", "results.csv: results one",
+                                                                 "standings.csv: standings one"}));
+    ASSERT_TRUE(publish_report(temp.path() / "report/", report_files("two"), &problem)) << problem;
+    EXPECT_EQ(folder_contents(report), (std::vector<std::string>{"report.html: html two", "results.csv: results two",
+                                                                 "standings.csv: standings two"}));
+    EXPECT_TRUE(leftovers(temp.path()).empty());
+}
+
+TEST(PublishReport, AFailedWriteLeavesTheOldReport)
+{
+    TempFolder temp;
+    fs::path report = temp.path() / "report";
+    std::string problem;
+    ASSERT_TRUE(publish_report(report, report_files("old"), &problem)) << problem;
+    std::vector<std::string> before = folder_contents(report);
+    // The second file cannot be written: its folder does not exist.
+    std::vector<ReportFile> failing = {{"results.csv", "new"}, {"missing/standings.csv", "new"}};
+    EXPECT_FALSE(publish_report(report, failing, &problem));
+    EXPECT_NE(problem.find("missing/standings.csv"), std::string::npos) << problem;
+    EXPECT_EQ(folder_contents(report), before);
+    EXPECT_TRUE(leftovers(temp.path()).empty());
+}
+
+TEST(PublishReport, NeverReplacesAFolderThatIsNoReport)
+{
+    TempFolder temp;
+    write_file(temp.path() / "mine" / "notes.txt", "keep me");
+    write_file(temp.path() / "file", "a file");
+    fs::create_directories(temp.path() / "real");
+    fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+    for (const char* name : {"mine", "file", "link", ".", ".."}) {
+        std::string problem;
+        EXPECT_FALSE(report_folder_replaceable(temp.path() / name, &problem)) << name;
+        EXPECT_FALSE(publish_report(temp.path() / name, report_files("x"), &problem)) << name;
+    }
+    EXPECT_EQ(read_file(temp.path() / "mine" / "notes.txt"), "keep me");
+    EXPECT_EQ(read_file(temp.path() / "file"), "a file");
+    std::string problem;
+    fs::create_directories(temp.path() / "empty");
+    EXPECT_TRUE(report_folder_replaceable(temp.path() / "empty", &problem)) << problem;
+    EXPECT_TRUE(report_folder_replaceable(temp.path() / "new", &problem)) << problem;
+}
+
+constexpr char ANSWER[] = "1 2 3\r\n5\r\n";
+
+// A contest on disk: tests 1, 2 and 10; contestants with a few outputs.
+struct ContestOnDisk {
+    TempFolder temp;
+    fs::path tests = temp.path() / "tests";
+    fs::path outputs = temp.path() / "outputs";
+    ContestOnDisk()
+    {
+        for (const char* test : {"10", "2", "1"})
+            write_file(tests / test / "tamor.rez", ANSWER);
+        write_file(tests / "notes.txt", "not a test");
+        write_file(outputs / "b" / "1" / "tamoret.out", "3 2 1\r\n5\r\n");
+        write_file(outputs / "b" / "2" / "tamoret.out", "3 2 1\r\n4\r\n");
+        write_file(outputs / "a 1" / "10" / "tamoret.out", "3 2\r\n5\r\n");
+        write_file(outputs / "a 1" / "2" / "tamoret.out", "x\r\n");
+        write_file(outputs / "-c" / "1" / "tamoret.out", "1 2 3\r\n");
+        fs::create_directories(outputs / "empty");
+    }
+};
+
+std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results)
+{
+    std::string problem;
+    EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem)) << problem;
+    return results_csv(*results);
+}
+
+TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
+{
+    ContestOnDisk contest;
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    ContestResults one;
+    std::string csv = grade_to_csv(options, 1, &one);
+    // "-" (0x2D) comes before letters.
+    EXPECT_EQ(csv, "contestant,test,score,verdict\n"
+                   "-c,1,6,Lipsa cerinta b!\n"
+                   "-c,2,0,Fisier inexistent\n"
+                   "-c,10,0,Fisier inexistent\n"
+                   "a 1,1,0,Fisier inexistent\n"
+                   "a 1,2,0,Date insuficiente\n"
+                   "a 1,10,0,Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a!\n"
+                   "b,1,10,Cerinta b corecta!\n"
+                   "b,2,6,Cerinta b gresita!\n"
+                   "b,10,0,Fisier inexistent\n"
+                   "empty,1,0,Fisier inexistent\n"
+                   "empty,2,0,Fisier inexistent\n"
+                   "empty,10,0,Fisier inexistent\n");
+    EXPECT_FALSE(has_judge_errors(one));
+    for (unsigned jobs : {2u, 3u, 7u, 64u}) {
+        ContestResults many;
+        EXPECT_EQ(grade_to_csv(options, jobs, &many), csv) << jobs << " threads";
+        EXPECT_EQ(report_html(many, standings_of(many)), report_html(one, standings_of(one))) << jobs << " threads";
+    }
+}
+
+TEST(GradeContest, OtherLayouts)
+{
+    ContestOnDisk contest;
+    write_file(contest.outputs / "b" / "tamoret.10.out", "1 2 3\r\n5\r\n");
+    write_file(contest.outputs / "b" / "tamoret.2.out", "1 2 3\r\n4\r\n");
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    options.output_name = "tamoret.{test}.out";
+    ContestResults results;
+    std::string csv = grade_to_csv(options, 2, &results);
+    EXPECT_NE(csv.find("b,1,0,Fisier inexistent\nb,2,6,Cerinta b gresita!\nb,10,10,Cerinta b corecta!\n"),
+              std::string::npos)
+        << csv;
+}
+
+TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
+{
+    ContestOnDisk contest;
+    TempFolder outside;
+    write_file(outside.path() / "10" / "tamoret.out", ANSWER);
+    write_file(outside.path() / "tamor.rez", ANSWER);
+    write_file(outside.path() / "t" / "tamor.rez", ANSWER);
+    // Out of OUTPUTS: a file, a test's folder, a whole contestant.
+    fs::create_directories(contest.outputs / "file");
+    fs::create_directories(contest.outputs / "file" / "1");
+    fs::create_symlink(outside.path() / "10" / "tamoret.out", contest.outputs / "file" / "1" / "tamoret.out");
+    fs::create_directory_symlink(outside.path() / "10", contest.outputs / "file" / "10");
+    fs::create_directory_symlink(outside.path(), contest.outputs / "whole");
+    // Within OUTPUTS: followed.
+    fs::create_directory_symlink(contest.outputs / "b", contest.outputs / "b again");
+    // Out of TESTS: an answer file and a test folder.
+    fs::create_directories(contest.tests / "3");
+    fs::create_symlink(outside.path() / "tamor.rez", contest.tests / "3" / "tamor.rez");
+    fs::create_directory_symlink(outside.path() / "t", contest.tests / "4");
+
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    ContestResults results;
+    std::string csv = grade_to_csv(options, 3, &results);
+    EXPECT_TRUE(has_judge_errors(results));
+    ASSERT_EQ(results.tests.size(), 5u);
+    EXPECT_EQ(results.tests[2].name, "3");
+    EXPECT_FALSE(results.tests[2].usable);
+    EXPECT_NE(results.tests[2].problem.find("leads out of TESTS"), std::string::npos) << results.tests[2].problem;
+    EXPECT_EQ(results.tests[3].name, "4");
+    EXPECT_FALSE(results.tests[3].usable);
+    EXPECT_NE(csv.find("b again,1,10,Cerinta b corecta!\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("file,1,0,judge error\nfile,2,0,Fisier inexistent\nfile,3,0,judge error\n"
+                       "file,4,0,judge error\nfile,10,0,judge error\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("whole,1,0,judge error\nwhole,2,0,judge error\n"), std::string::npos) << csv;
+    std::size_t file = std::find(results.contestants.begin(), results.contestants.end(), "file") -
+                       results.contestants.begin();
+    EXPECT_NE(results.cell(file, 0).explanation.find("'1/tamoret.out' in the contestant's folder is a symbolic link"),
+              std::string::npos)
+        << results.cell(file, 0).explanation;
+    EXPECT_NE(results.cell(file, 4).explanation.find("'10' in the contestant's folder"), std::string::npos)
+        << results.cell(file, 4).explanation;
+}
+
+TEST(GradeContest, WrongFolders)
+{
+    TempFolder temp;
+    fs::create_directories(temp.path() / "empty");
+    write_file(temp.path() / "file", "x");
+    ContestOptions options;
+    std::string problem;
+    ContestResults results;
+    options.tests = temp.path() / "missing";
+    options.outputs = temp.path() / "empty";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_NE(problem.find("TESTS"), std::string::npos) << problem;
+    options.tests = temp.path() / "empty";
+    options.outputs = temp.path() / "file";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_NE(problem.find("OUTPUTS"), std::string::npos) << problem;
+    options.outputs = temp.path() / "empty";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_NE(problem.find("no test folder"), std::string::npos) << problem;
+}
+
+} // namespace
