@@ -19,6 +19,10 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 DMOJ_CHECKOUT CHECKER" >&2
   exit 2
 fi
+if [ ! -f "$2" ]; then
+  echo "$0: no checker at $2" >&2
+  exit 1
+fi
 dmoj=$(cd "$1" && pwd)
 checker=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 here=$(cd "$(dirname "$0")" && pwd)
