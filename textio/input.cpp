@@ -42,6 +42,11 @@ bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
 void refill_buffer(TextFile& file)
 {
+    if (file.buffer_offset == 0 && file.buffer_end != 0) {
+        // Once per file: the first block may be about to leave the buffer.
+        std::memcpy(file.log.first_block, file.buffer, file.buffer_end);
+        file.log.first_block_length = file.buffer_end;
+    }
     std::uint16_t got = 0;
     HostResult result = host_read(file.handle, file.buffer, TEXT_BUFFER_SIZE, &got);
     // At the end of data the buffer stays as it is, empty for reading but
@@ -50,11 +55,6 @@ void refill_buffer(TextFile& file)
         if (file.log.unseen_after != 0)
             settle_unseen_cut(file, true);
         return;
-    }
-    if (file.buffer_offset == 0) {
-        // Once per file: the first block is about to leave the buffer.
-        std::memcpy(file.log.first_block, file.buffer, file.buffer_end);
-        file.log.first_block_length = file.buffer_end;
     }
     file.buffer_offset += file.buffer_end;
     file.buffer_pos = 0;

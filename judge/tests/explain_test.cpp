@@ -235,6 +235,117 @@ const ExplainCase CASES[] = {
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the answer "
      "file gives 6.\n"},
+
+    // Facts that were once stated falsely, each with the bytes that showed it.
+    {"a number of exactly 32 bytes is whole", REFERENCE, "00000000000000000000000000000003 2 1\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::part_b_right,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 36 (\"000003 2 "
+     "1\" | \"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 38 (\"0003 2 1\\r\\n\" | \"6\\r\\n\"), as "
+     "the answer file does.\n"},
+    {"32 bytes ending the first block are whole", "21\r\n6\r\n",
+     std::string(96, ' ') + "00000000000000000000000000000021\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 1 value (21) and ends at its CR at line 1, offset 128 (\"\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 1 value (21) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 130 (\"\\r\\n\" | \"6\\r\\n\"), as the "
+     "answer file does.\n"},
+    {"32 bytes ending the file's first block and the file", "21\r\n6\r\n",
+     "21\r\n" + std::string(92, ' ') + "00000000000000000000000000000006", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 1 value (21) and ends at its CR at line 1, offset 2 (\"21\" | "
+     "\"\\r\\n        \").\n"
+     "Part (a) is right: each of the answer file's 1 value (21) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 96 (\"          \" | \"0000000000\"), as "
+     "the answer file does.\n"},
+    {"a part (b) answer of 32 nines", REFERENCE, "3 2 1\r\n99999999999999999999999999999999\r\n", {},
+     RunEndKind::verdict, Verdict::bad_part_b,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n99999999\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "The output's part (b) answer is not an integer: \"99999999999999999999999999999999\" at line 2, "
+     "offset 7 (\"3 2 1\\r\\n\" | \"9999999999\").\n"
+     "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
+    {"a cut number in the answer file", "1 000000000000000000000000000000002 3\r\n6\r\n", "1 2 3\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::count_differs,
+     "The output's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 3\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "The answer file's first line holds more: its 4th value is at line 1, offset 36 (\"000000002 \" | "
+     "\"3\\r\\n6\\r\\n\").\n"
+     "The answer file's number at line 1, offset 2 is longer than 32 bytes, the most one value holds: its "
+     "first 32 bytes, \"00000000000000000000000000000000\", are one value, and what follows them is read "
+     "apart from it.\n"},
+    {"a cut hexadecimal number in the answer file", "1 $00000000000000000000000000000002 3\r\n6\r\n",
+     "1 3 0 2\r\n6\r\n", {}, RunEndKind::verdict, Verdict::part_b_right,
+     "The output's first line holds 4 values (1 3 0 2) and ends at its CR at line 1, offset 7 (\"1 3 0 "
+     "2\" | \"\\r\\n6\\r\\n\").\n"
+     "The answer file's \"$0000000000000000000000000000000\" at line 1, offset 2 is hexadecimal: it is "
+     "read as 0.\n"
+     "The answer file's number at line 1, offset 2 is longer than 32 bytes, the most one value holds: its "
+     "first 32 bytes, \"$0000000000000000000000000000000\", are one value, and what follows them is read "
+     "apart from it.\n"
+     "Part (a) is right: each of the answer file's 4 values (1 0 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 9 (\"1 3 0 2\\r\\n\" | \"6\\r\\n\"), as "
+     "the answer file does.\n"},
+    {"the first line goes on with a word", REFERENCE, "3 2 1 abc\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 "
+     "3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with \"abc\" at line 1, offset 6 (\"3 2 "
+     "1 \" | \"abc\\r\\n6\\r\\n\"), which is not an integer.\n"},
+    {"an LF that is not why the line runs on", REFERENCE, "\n3 2 1 4\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 "
+     "3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 7 "
+     "(\"\\n3 2 1 \" | \"4\\r\\n6\\r\\n\").\n"
+     "LF does not end a line here, only CR does: the output's LF at line 1, offset 0 is read as a blank.\n"},
+    {"a part (b) answer across the first block's end", REFERENCE,
+     "3 2 1\r\n" + std::string(118, ' ') + "123456\r\n", {}, RunEndKind::verdict, Verdict::part_b_wrong,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n        \").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is wrong: the output gives 123456, at line 2, offset 125 (\"          \" | \"123\"), where "
+     "the answer file gives 6.\n"},
+    {"a 0x1A after the answer file's answer", BYTES("1 2 3\r\n6\x1A" "7"), "3 2 1\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"6\\r\\n\"), as the "
+     "answer file does.\n"},
+    {"an 8th value", "1 2 3 4 5 6 7\r\n6\r\n", "1 2 3 4 5 6 7 8\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 7 values (1 2 3 4 5 6 7) and ends at its CR at line 1, offset 13 "
+     "(\" 3 4 5 6 7\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 7 values (1 2 3 4 5 6 7) and goes on with an 8th value at line 1, "
+     "offset 14 (\"3 4 5 6 7 \" | \"8\\r\\n6\\r\\n\").\n"},
+    {"an 11th value in the answer file", "1 2 3 4 5 6 7 8 9 10 11\r\n6\r\n", "1 2 3 4 5 6 7 8 9 10\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::count_differs,
+     "The output's first line holds 10 values (1 2 3 4 5 6 7 8 9 10) and ends at its CR at line 1, offset "
+     "20 (\"6 7 8 9 10\" | \"\\r\\n6\\r\\n\").\n"
+     "The answer file's first line holds more: its 11th value is at line 1, offset 21 (\" 7 8 9 10 \" | "
+     "\"11\\r\\n6\\r\\n\").\n"},
+    {"too many digits before a non-digit", REFERENCE, "1 300000000000x 3\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::bad_value,
+     "Value 2 of the output's first line is not an integer: \"300000000000x\" at line 1, offset 2 (\"1 \" "
+     "| \"3000000000\").\n"
+     "Why: it holds \"x\" at offset 14, which is no digit.\n"},
+    // A read of the output refused past its first block: the run can go no further.
+    {"read refused in the output's second block", REFERENCE, "3 2 1" + std::string(140, ' ') + "\r\n6\r\n",
+     {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 5}}, RunEndKind::fatal, Verdict::none,
+     "The grading run failed while checking where the output's first line ends (0001:0062), with code 155 "
+     "(device failure 5).\n"
+     "Reading the output failed at line 1, offset 128: the output could not be read whole, so the grader "
+     "gave no verdict on it.\n"},
+    {"read refused in the output's part (b)", REFERENCE, "3 2 1\r\n" + std::string(200, '\n') + "6\r\n",
+     {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 5}}, RunEndKind::fatal, Verdict::none,
+     "The grading run failed while looking for the output's part (b) answer (0001:0090), with code 155 "
+     "(device failure 5).\n"
+     "Reading the output failed at line 2, offset 128: the output could not be read whole, so the grader "
+     "gave no verdict on it.\n"},
 };
 
 void PrintTo(const ExplainCase& c, std::ostream* os) { *os << c.label; }
@@ -303,6 +414,13 @@ const AnswerCase ANSWERS[] = {
      "The answer file's part (b) answer is not an integer: \"0x10\" at line 2, offset 7 (\"1 2 3\\r\\n\" | "
      "\"0x10\\r\\n\").\n"
      "Why: it holds \"x\" at offset 8, which is no digit.\n"},
+    {"32 nines on line 1", "1 99999999999999999999999999999999 3\r\n6\r\n",
+     "Value 2 of the answer file's first line is not an integer: \"99999999999999999999999999999999\" at "
+     "line 1, offset 2 (\"1 \" | \"9999999999\").\n"
+     "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
+    {"a 0x1A inside line 1", BYTES("1 2\x1A 3\r\n6\r\n"),
+     "Line 1 ends at a 0x1A at line 1, offset 3 (\"1 2\" | \"\\x1a 3\\r\\n6\\r\\n\"), which ends the "
+     "file's data: the 7 bytes after it are never read; no part (b) answer comes before it.\n"},
     {"empty", "", "The answer file holds no value: it is empty.\n"},
     {"blanks only", " \r\n\t\n", "The answer file holds no value: it holds only blanks and line ends, up to its end "
                                  "at offset 5.\n"},
@@ -339,6 +457,33 @@ TEST(AnswerCheck, MoreValuesThanTheGraderKeeps)
     GradedRun run = grade(line + "\r\n5\r\n", line + "\r\n5\r\n");
     EXPECT_EQ(explain_answer_check(run.snapshot, run.facts),
               "The answer file's first line holds more than 100 values, the most the grader keeps.\n");
+}
+
+// ---------------------------------------- whose file stopped a fatal run
+
+// A judge needs to know whether the contestant's output or the answer file
+// could not be read, to tell a contestant's fault from the setter's.
+TEST(FailedFile, NamesWhoseFileStoppedTheRun)
+{
+    using fake_host::Call;
+    using fake_host::Fault;
+    const std::string right = "3 2 1\r\n6\r\n";
+    const struct {
+        const char* label;
+        Fault fault;
+        FailedFile failed;
+    } cases[] = {
+        {"the answer file's first read", Fault{Call::read, 1, HOST_DEVICE_FAILURE | 1}, FailedFile::answer},
+        {"the output's first read", Fault{Call::read, 2, HOST_DEVICE_FAILURE | 1}, FailedFile::output},
+        {"closing the output", Fault{Call::close, 1, 6}, FailedFile::output},
+        {"nothing", Fault{}, FailedFile::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GradedRun run = grade(REFERENCE, right, {c.fault});
+        EXPECT_EQ(failed_file(run.snapshot), c.failed);
+        EXPECT_NE(explain_run(run.snapshot, run.facts), "");
+    }
 }
 
 // ------------------------------------------------ the snapshot, a copy
