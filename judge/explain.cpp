@@ -214,6 +214,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
     refused.integer = Integer::no;
     refused.role = role;
     refused.count = number;
+    refused.read_failed_after = scan.end == ScanEnd::read_failed;
     set_token(refused, log.token, log.token_length);
 
     Fact& why = b.add(FactId::why_refused, side);

@@ -185,7 +185,7 @@ struct Fact {
     FailingPlace place;
     NumberFault fault;        // for why_refused
     bool hexadecimal_token;   // for why_refused
-    bool read_failed_after;   // for why_refused
+    bool read_failed_after;   // the token's read ended at a failed read: the bytes stated are its start
     Verdict verdict;          // for check_not_ten
     std::int16_t score;
 };
