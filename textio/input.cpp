@@ -21,48 +21,59 @@ void store_host_failure(HostResult result) { set_io_status(code_of_host_result(r
 
 bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
-// A full token whose next byte was not in the buffer is settled by the
-// first read after it: the block that begins with that byte, or none.
-[[gnu::cold]] void settle_unseen_cut(TextFile& file, bool data_ended)
+// Reads the next block into the buffer; false at the end of data, where
+// the buffer stays as it is: empty for reading but holding the file's last
+// block, whose bytes a report may still show.
+inline bool load_block(TextFile& file)
 {
-    ScanLog& log = file.log;
-    if (!data_ended && (file.buffer_end == 0 || file.buffer_offset != log.unseen_after))
-        return; // a failed read: the byte stays unseen
-    TokenCut cut = !data_ended && !is_blank(file.buffer[0]) ? TokenCut::yes : TokenCut::no;
-    if (log.token_cut == TokenCut::unseen && log.token_scan.stop == log.unseen_after)
-        log.token_cut = cut;
-    TokenPlace& first = log.first_cut_token;
-    if (first.cut == TokenCut::unseen && first.offset + first.length == log.unseen_after) {
-        first.cut = cut;
-        if (cut == TokenCut::no)
-            first = TokenPlace{};
-    }
-    log.unseen_after = 0;
-}
-
-void refill_buffer(TextFile& file)
-{
-    if (file.buffer_offset == 0 && file.buffer_end != 0) {
-        // Once per file: the first block may be about to leave the buffer.
-        std::memcpy(file.log.first_block, file.buffer, file.buffer_end);
-        file.log.first_block_length = file.buffer_end;
-    }
     std::uint16_t got = 0;
     HostResult result = host_read(file.handle, file.buffer, TEXT_BUFFER_SIZE, &got);
-    // At the end of data the buffer stays as it is, empty for reading but
-    // holding the file's last block, whose bytes a report may still show.
-    if (result == 0 && got == 0) {
-        if (file.log.unseen_after != 0)
-            settle_unseen_cut(file, true);
-        return;
-    }
+    if (result == 0 && got == 0)
+        return false;
     file.buffer_offset += file.buffer_end;
     file.buffer_pos = 0;
     file.buffer_end = result == 0 ? got : 0;
     if (result != 0)
         store_host_failure(result);
-    if (file.log.unseen_after != 0)
-        settle_unseen_cut(file, false);
+    return true;
+}
+
+// A refill that the log has asked to watch: the first block is about to
+// leave the buffer, or a full token's next byte comes with this read.
+[[gnu::cold]] [[gnu::noinline]] void refill_noting(TextFile& file)
+{
+    ScanLog& log = file.log;
+    if (file.buffer_offset == 0 && file.buffer_end != 0) {
+        std::memcpy(log.first_block, file.buffer, file.buffer_end);
+        log.first_block_length = file.buffer_end;
+    }
+    bool loaded = load_block(file);
+    if (log.unseen_after != 0 && (!loaded || file.buffer_end != 0)) {
+        // The byte after the token begins this block, or there is none.
+        TokenCut cut = loaded && !is_blank(file.buffer[0]) ? TokenCut::yes : TokenCut::no;
+        if (log.token_cut == TokenCut::unseen && log.token_scan.stop == log.unseen_after)
+            log.token_cut = cut;
+        TokenPlace& first = log.first_cut_token;
+        if (first.cut == TokenCut::unseen && first.offset + first.length == log.unseen_after) {
+            first.cut = cut;
+            if (cut == TokenCut::no)
+                first = TokenPlace{};
+        }
+        log.unseen_after = 0;
+    }
+    // The first block is in the buffer after the first read that brought bytes.
+    log.watch_refill = (file.buffer_offset == 0 && file.buffer_end != 0) || log.unseen_after != 0;
+}
+
+// One test of a flag per block beside the read: what the log notes at a
+// refill costs nothing on the blocks it does not watch.
+void refill_buffer(TextFile& file)
+{
+    if (file.log.watch_refill) {
+        refill_noting(file);
+        return;
+    }
+    load_block(file);
 }
 
 // The next unread byte, refilling an empty buffer; NO_BYTE at the end of
@@ -189,6 +200,7 @@ ScanEnd collect_token(TextFile& file)
         } else {
             file.log.token_cut = TokenCut::unseen;
             file.log.unseen_after = read_position(file);
+            file.log.watch_refill = true;
         }
         return ScanEnd::token_full;
     }
@@ -280,6 +292,7 @@ void open_for_reading(TextFile& file, const char* name)
     file.buffer_end = 0;
     file.buffer_offset = 0;
     file.log = ScanLog{};
+    file.log.watch_refill = true; // the first read brings the first block
 
     if (length == 0) {
         file.state = FileState::open_for_reading;

@@ -69,6 +69,9 @@ struct ScanLog {
     // The end of a token of TOKEN_MAX bytes whose next byte was not in the
     // buffer; 0 for none. The block read next begins there and settles it.
     std::uint64_t unseen_after;
+    // The next refill has something to note: the first block leaving the
+    // buffer, or the byte after a full token arriving.
+    bool watch_refill;
     // The file's first block, kept once another replaces it in the buffer,
     // so that positions in it keep their line numbers.
     std::uint8_t first_block[TEXT_BUFFER_SIZE];
