@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The shipped form: the install tree of the test build and of a build
 # without tests (the same files, the version of the project), the release
-# built twice in two folders with byte-identical artifacts, lintian on the
-# .deb, the .deb installed into a scratch root and the example graded by
-# the installed program, and the manual pages linted.
+# built twice in two folders with byte-identical artifacts, the licence in
+# every artifact, lintian on the .deb, the .deb installed into a scratch
+# root and the example graded by the installed program, and the manual pages
+# linted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ command -v zip >/dev/null || need+=(zip)
 command -v lintian >/dev/null || need+=(lintian)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v man >/dev/null || need+=(man-db)
+command -v unzip >/dev/null || need+=(unzip)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -45,15 +47,22 @@ bin/tamor-judge
 share/doc/tamor-grader/README.md
 share/doc/tamor-grader/changelog.gz
 share/doc/tamor-grader/copyright
+$(cd docs && find . -type f | sed 's|^\./|share/doc/tamor-grader/docs/|')
 share/doc/tamor-grader/examples/correct/tamor.rez
 share/doc/tamor-grader/examples/correct/tamoret.out
 share/man/man1/tamor-grader.1.gz
 share/man/man1/tamor-judge.1.gz"
-actual=$(cd "$tree" && find . -type f ! -path './share/tamor-grader/judge-packages/*' | sed 's|^\./||' | LC_ALL=C sort)
+expected=$(LC_ALL=C sort <<<"$expected")
+packages=lib/tamor-grader/judge-packages
+actual=$(cd "$tree" && find . -type f ! -path "./$packages/*" | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { diff <(echo "$expected") <(echo "$actual") >&2; fail "the install tree is not as expected"; }
 if [ -d build/judge-packages ]; then
-  [ -n "$(ls -A "$tree/share/tamor-grader/judge-packages")" ] || fail "the judge packages are not installed"
+  [ -n "$(ls -A "$tree/$packages")" ] || fail "the judge packages are not installed"
 fi
+# The licence: Debian's copyright file names it and holds its text.
+grep -qx 'License: Expat' "$tree/share/doc/tamor-grader/copyright" || fail "the copyright file does not name the MIT (Expat) licence"
+grep -qF 'Permission is hereby granted, free of charge' "$tree/share/doc/tamor-grader/copyright" ||
+  fail "the copyright file does not hold the licence's text"
 answer=$("$tree/bin/tamor-judge" --version)
 [ "$answer" = "tamor-judge (tamor-grader) $version" ] || fail "tamor-judge --version says: $answer"
 echo "install tree: $(echo "$actual" | wc -l) files in place; $answer"
@@ -78,6 +87,23 @@ diff "$scratch/dist1/SHA256SUMS" "$scratch/dist2/SHA256SUMS" || fail "two releas
 echo "reproducible: both release builds give"
 cat "$scratch/dist1/SHA256SUMS"
 
+# The licence in every artifact: the source and the Windows .zip as LICENSE,
+# the Linux archive as the copyright file (as in the .deb, which lintian
+# reads below).
+for archive in "$scratch"/dist1/*.tar.gz; do
+  case $archive in
+    */tamor-grader-"$version".tar.gz) want="tamor-grader-$version/LICENSE" ;;
+    *) want="share/doc/tamor-grader/copyright" ;;
+  esac
+  members=$(tar -tzf "$archive")
+  grep -q "$want\$" <<<"$members" || fail "$(basename "$archive") holds no $want"
+done
+for archive in "$scratch"/dist1/*.zip; do
+  members=$(unzip -Z1 "$archive")
+  grep -q '/LICENSE$' <<<"$members" || fail "$(basename "$archive") holds no LICENSE"
+done
+echo "licence: in the source, the Linux and Windows archives and the .deb"
+
 deb=$(echo "$scratch"/dist1/tamor-grader_"$version"_*.deb)
 [ -f "$deb" ] || fail "no .deb of version $version"
 lintian --fail-on error --display-level '>=info' "$deb" || fail "lintian found errors"
@@ -91,7 +117,7 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" -i "$deb" >/dev/null
 output=$(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-grader")
 [ "$output" = $'Cerinta a corecta!6\r\n\r\nCerinta b corecta! punctaj final=10\r' ] || fail "the installed grader printed: $output"
-(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-judge" testlib /dev/null tamoret.out tamor.rez 2>/dev/null) ||
+(cd "$root/usr/share/doc/tamor-grader/examples/correct" && "$root/usr/bin/tamor-judge" testlib /dev/null tamoret.out tamor.rez >/dev/null 2>&1) ||
   fail "the installed tamor-judge does not accept the example"
 dpkg --root="$root" -P tamor-grader >/dev/null
 left=$(cd "$root" && find . ! -path './var*' ! -path .)

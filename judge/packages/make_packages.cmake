@@ -1,8 +1,11 @@
 # Lays out the ready judge packages:
-#   cmake -DJUDGE=... -DSOURCE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+#   cmake -DJUDGE=... -DJUDGE_CMS=... -DSOURCE=... -DLICENSE=... -DOUT=... [-DZIP=zip -DEPOCH=seconds] -P make_packages.cmake
+# Each package is copied to other machines on its own, so each carries the
+# licence (LICENSE), the DOMjudge zip among its members.
 # Modes are set here, not taken from the checkout, so that every package
 # comes out the same whatever the umask of the machine that built it.
 set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(text_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 file(REMOVE_RECURSE "${OUT}")
 
@@ -12,17 +15,25 @@ function(put file folder name)
   file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${exec_mode})
 endfunction()
 
+function(put_licence folder)
+  file(MAKE_DIRECTORY "${OUT}/${folder}")
+  file(COPY_FILE "${LICENSE}" "${OUT}/${folder}/LICENSE")
+  file(CHMOD "${OUT}/${folder}/LICENSE" FILE_PERMISSIONS ${text_mode})
+endfunction()
+
 # Kattis (problemtools): a validator folder with an executable build and a
 # run script, as problemtools takes a program that has no source.
 put("${SOURCE}/build" kattis/tamor build)
 put("${SOURCE}/run-kattis" kattis/tamor run)
 put("${JUDGE}" kattis/tamor tamor-judge)
+put_licence(kattis/tamor)
 
 # DOMjudge: the compare executable as a zip of build, run and the binary.
 put("${SOURCE}/build" domjudge/tamor-compare build)
 put("${SOURCE}/run-domjudge" domjudge/tamor-compare run)
 put("${JUDGE}" domjudge/tamor-compare tamor-judge)
-set(members build run tamor-judge)
+put_licence(domjudge/tamor-compare)
+set(members build run tamor-judge LICENSE)
 if(ZIP AND EPOCH)
   # The commit's time on every member, no extra fields (owners, access
   # times), the members in a fixed order: the same bytes on every build.
@@ -38,10 +49,14 @@ file(REMOVE_RECURSE "${OUT}/domjudge/tamor-compare")
 
 # CMS: the binary under the name CMS gives its checker.
 put("${JUDGE_CMS}" cms checker)
+put_licence(cms)
 
 # testlib-style judges (PCMS2, Codeforces Polygon's invokers) and ejudge:
 # a checker script beside the binary.
 put("${SOURCE}/checker-testlib" testlib checker)
 put("${JUDGE}" testlib tamor-judge)
+put_licence(testlib)
 put("${SOURCE}/checker-ejudge" ejudge checker)
 put("${JUDGE}" ejudge tamor-judge)
+put_licence(ejudge)
+

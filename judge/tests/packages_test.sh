@@ -1,11 +1,12 @@
 #!/bin/bash
 # The ready judge packages, unpacked and started the way each judge does,
 # on one case worth 6 of 10 points.
-# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS
+# Usage: packages_test.sh TAMOR_JUDGE PACKAGE_SOURCES TAMOR_JUDGE_CMS LICENSE
 set -euo pipefail
 judge=$1
 sources=$2
 judge_cms=$3
+licence=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -18,7 +19,8 @@ expect() { # what, wanted, got
   fi
 }
 
-cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSOURCE="$sources" -DOUT="$work/packages" -P "$sources/make_packages.cmake"
+cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSOURCE="$sources" -DLICENSE="$licence" -DOUT="$work/packages" \
+  -P "$sources/make_packages.cmake"
 printf '1 2 3\r\n7\r\n' >"$work/answer"
 printf '3 1 2\r\n8\r\n' >"$work/output"
 echo "the judge's input" >"$work/input"
@@ -28,6 +30,13 @@ echo "the judge's input" >"$work/input"
 # relative paths from the judging folder and only PATH in the environment.
 mkdir "$work/domjudge" "$work/domjudge/pass"
 (cd "$work/domjudge" && cmake -E tar xf ../packages/domjudge/tamor-compare.zip && chmod a-x tamor-judge && ./build)
+
+# Every package travels alone, so each carries the licence: the zip as
+# unpacked above, the folders as they are uploaded.
+for package in domjudge packages/kattis/tamor packages/cms packages/testlib packages/ejudge; do
+  expect "$package carries the licence" same \
+    "$(cmp -s "$licence" "$work/$package/LICENSE" && echo same || echo "missing or different")"
+done
 cd "$work/domjudge/pass"
 cp "$work/answer" testdata.out; cp "$work/input" testdata.in; cp "$work/output" program.out
 mkdir feedback
