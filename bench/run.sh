@@ -232,5 +232,5 @@ echo "summary: small ${small_musl}x floor musl [$(against_abba small tamor-grade
     "${tail_small}x the time of small [$(against_abba longtail "tamor-grader longtail" "tamor-grader small" 7)x] (within noise, <= 1.10: $(verdict "$tail_small" 1.10));" \
     "tamor-judge (on glibc) ${judge_musl}x floor musl [$(against_abba judge tamor-judge "floor musl" 7)x]," \
     "$(against_abba judge tamor-judge floor 4)x floor," \
-    "${judge_small}x tamor-grader glibc (<= 1.30: $(verdict "$judge_small" 1.30))," \
-    "bigblank ${judge_big}x tamor-grader glibc (<= 1.10: $(verdict "$judge_big" 1.10)), $judge_writes outside its standard streams"
+    "${judge_small}x tamor-grader glibc (<= 1.05: $(verdict "$judge_small" 1.05))," \
+    "bigblank ${judge_big}x tamor-grader glibc (<= 1.05: $(verdict "$judge_big" 1.05)), $judge_writes outside its standard streams"

@@ -12,13 +12,16 @@
 //   [3..4] what it reports, little-endian (a code, HOST_DEVICE_FAILURE | n,
 //          HOST_USER_BREAK)
 //   [5]    bytes a failing write still takes
-//   [6]    standard output's capacity per write, when bit 6 is set
+//   [6]    standard output's capacity per write, when bit 6 is set; else
+//          the most bytes one read delivers (0: a whole block)
 //   [7..8] the reference's length, little-endian, cut to what is left
 //   then   the reference's bytes, then the contestant's.
 // Any broken rule aborts, so libFuzzer keeps the input as a crash. Beside
 // the run's own rules: what the text layer recorded matches the files'
-// bytes, the outcome worked out from the run's records is the one its
-// output and status show, and the explanation names that outcome.
+// bytes; the verdict the run recorded is the one an independent account of
+// its scans gives, and the one its output and status show; the explanation
+// names that outcome; and every fact the explanations state holds against
+// the files' bytes, as this file reads them by itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +30,8 @@
 #include <string>
 
 #include "grader/grading.h"
+#include "fuzz/fact_check.h"
+#include "fuzz/run_account.h"
 #include "judge/explain.h"
 #include "tests/support/fake_host.h"
 #include "textio/fatal.h"
@@ -120,25 +125,38 @@ bool scan_agrees(const ScanRecord& scan, const std::string& bytes)
 // What a TextFile exposes about its reading matches the bytes it read.
 void check_records(const TextFile& file, const std::string& bytes, const char* which)
 {
+    const ScanLog& log = file.log;
     std::uint64_t end = file.buffer_offset + file.buffer_end;
     require(end <= bytes.size(), which);
-    require(bytes.compare(file.buffer_offset, file.buffer_end,
-                                                 reinterpret_cast<const char*>(file.buffer), file.buffer_end) == 0,
+    require(bytes.compare(file.buffer_offset, file.buffer_end, reinterpret_cast<const char*>(file.buffer),
+                          file.buffer_end) == 0,
             which);
-    require(scan_agrees(file.line_seek, bytes) && scan_agrees(file.file_seek, bytes) &&
-                scan_agrees(file.token_scan, bytes),
+    require(log.first_block_length <= bytes.size() &&
+                bytes.compare(0, log.first_block_length, reinterpret_cast<const char*>(log.first_block),
+                              log.first_block_length) == 0,
             which);
-    const ScanRecord& scan = file.token_scan;
-    std::size_t length = file.token_length;
+    require(scan_agrees(log.line_seek, bytes) && scan_agrees(log.file_seek, bytes) && scan_agrees(log.token_scan, bytes),
+            which);
+    const ScanRecord& scan = log.token_scan;
+    std::size_t length = log.token_length;
     require(length <= TOKEN_MAX && length <= scan.stop && (scan.end != ScanEnd::token_full || length == TOKEN_MAX),
             which);
-    require(length == 0 || bytes.compare(scan.stop - length, length, reinterpret_cast<const char*>(file.token),
+    require(length == 0 || bytes.compare(scan.stop - length, length, reinterpret_cast<const char*>(log.token),
                                          length) == 0,
             which);
-    for (const TokenPlace* place : {&file.first_hex_token, &file.first_full_token}) {
+    for (const TokenPlace* place : {&log.first_hex_token, &log.first_cut_token}) {
         bool holds = place->length == 0 || (place->offset + place->length <= bytes.size() &&
                                             !is_blank(static_cast<unsigned char>(bytes[place->offset])));
         require(holds, which);
+    }
+    // A cut that the text layer settled is the byte after the token.
+    TokenPlace last{scan.stop - length, static_cast<std::uint8_t>(length), log.token_cut};
+    for (const TokenPlace& place : {last, log.first_cut_token}) {
+        if (place.length != TOKEN_MAX || place.cut == TokenCut::unseen)
+            continue;
+        std::uint64_t after = place.offset + place.length;
+        bool cut = after < bytes.size() && !is_blank(static_cast<unsigned char>(bytes[after]));
+        require(cut == (place.cut == TokenCut::yes), "a token called cut runs past 32 bytes, and only such a one");
     }
 }
 
@@ -148,7 +166,7 @@ std::string verdict_output(const RunAccount& account)
     std::string text;
     if (account.part_a_line)
         text += account.part_a_right ? "Cerinta a corecta!6\r\n" : "Cerinta a incorecta!0\r\n";
-    if (account.verdict == VerdictKind::part_b_right)
+    if (account.verdict == Verdict::part_b_right)
         text += "\r\n";
     return text + std::string(verdict_text(account.verdict)) + std::string(SCORE_LABEL) +
            std::to_string(account.score) + "\r\n";
@@ -163,15 +181,15 @@ const char* named_outcome(const RunAccount& account)
     default: break;
     }
     switch (account.verdict) {
-    case VerdictKind::no_file: return "The output could not be opened";
-    case VerdictKind::empty_reference: return "The answer file holds no value";
-    case VerdictKind::bad_value: return " of the output's first line";
-    case VerdictKind::count_differs: return "The answer file's first line holds ";
-    case VerdictKind::no_part_b: return "Part (b) is missing";
-    case VerdictKind::bad_part_b: return "output's part (b) answer";
-    case VerdictKind::part_b_wrong: return "Part (b) is wrong";
-    case VerdictKind::part_b_right: return "Part (b) is right";
-    case VerdictKind::none: break;
+    case Verdict::no_file: return "The output could not be opened";
+    case Verdict::empty_reference: return "The answer file holds no value";
+    case Verdict::bad_value: return " of the output's first line";
+    case Verdict::count_differs: return "The answer file's first line ";
+    case Verdict::no_part_b: return "Part (b) is missing";
+    case Verdict::bad_part_b: return "output's part (b) answer";
+    case Verdict::part_b_wrong: return "Part (b) is wrong";
+    case Verdict::part_b_right: return "Part (b) is right";
+    case Verdict::none: break;
     }
     return "?";
 }
@@ -211,6 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fake_host::press_break();
     if ((header[0] & 0x40) != 0)
         fake_host::set_stdout_capacity(header[6]);
+    else if (header[6] != 0)
+        fake_host::set_read_chunk(header[6]);
     static constexpr fake_host::Call CALLS[] = {fake_host::Call::none, fake_host::Call::open, fake_host::Call::read,
                                                 fake_host::Call::close, fake_host::Call::write};
     fake_host::Fault fault;
@@ -252,9 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunAccount account = account_of_run(snapshot);
     require((account.end == RunEndKind::fatal) == reported, "a fatal end exactly when there is a report line");
     require(account.end == RunEndKind::verdict || account.end == RunEndKind::lost_verdict
-                ? account.verdict != VerdictKind::none
-                : account.verdict == VerdictKind::none,
+                ? account.verdict != Verdict::none
+                : account.verdict == Verdict::none,
             "a verdict is named exactly when one was reached");
+    require(end_of_run(snapshot) == account.end, "the run's ending record tells how it ended");
+    if (account.verdict != Verdict::none)
+        require(snapshot.grading.verdict == account.verdict, "the verdict the run recorded is the one its scans tell");
     switch (account.end) {
     case RunEndKind::interrupted:
         require(status == USER_BREAK_STATUS, "an interrupted run ends with 255");
@@ -280,14 +303,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string why = explain_run(snapshot, facts);
     require(plain_lines(why), "the explanation is lines of printable text");
     require(why.find(named_outcome(account)) != std::string::npos, "the explanation names the outcome");
-    bool after_part_a = account.verdict == VerdictKind::no_part_b || account.verdict == VerdictKind::bad_part_b ||
-                        account.verdict == VerdictKind::part_b_wrong || account.verdict == VerdictKind::part_b_right;
+    bool after_part_a = account.verdict == Verdict::no_part_b || account.verdict == Verdict::bad_part_b ||
+                        account.verdict == Verdict::part_b_wrong || account.verdict == Verdict::part_b_right;
     if (after_part_a)
         require(why.find(account.part_a_right ? "Part (a) is right" : "Part (a) is wrong") != std::string::npos,
                 "the explanation names the part (a) result");
 
+    // Every fact stated, against the bytes.
+    const FileBytes files{reference, contestant, fake_host::calls()};
+    const FactList run_facts = facts_of_run(snapshot, facts);
+    require(render_facts(run_facts) == why, "the explanation is its facts in words");
+    check_facts(run_facts, files);
+    // The answer file's check is a run of the answer file against itself,
+    // whose output has the answer file's size.
+    if (self_check)
+        check_facts(facts_of_answer_check(snapshot, facts), files);
+
     const std::string problem = explain_answer_check(snapshot, facts);
-    bool usable = account.end == RunEndKind::verdict && account.verdict == VerdictKind::part_b_right &&
+    bool usable = account.end == RunEndKind::verdict && account.verdict == Verdict::part_b_right &&
                   account.score == POINTS_PART_A + POINTS_PART_B;
     require(problem.empty() == usable && (usable || plain_lines(problem)),
             "an answer file is usable exactly when it scores 10");

@@ -61,6 +61,24 @@ seed bad-reference-token 0 0 0 0 0 0 "$scratch/bad-ref" "$scratch/right"
 { printf '1'; printf ' %.0s' $(seq 125); printf '\r\n6\r\n'; } >"$scratch/boundary"
 seed cr-at-block-end 0 0 0 0 0 0 "$scratch/boundary" "$scratch/right"
 
+# Tokens of exactly 32 bytes and longer ones, at block ends and across them.
+text t32 '00000000000000000000000000000003 2 1\r\n6\r\n'
+seed token-of-32 0 0 0 0 0 0 "$scratch/ref" "$scratch/t32"
+{ printf '%96s00000000000000000000000000000021\r\n6\r\n' ''; } >"$scratch/t32-block-end"
+text ref21 '21\r\n6\r\n'
+seed token-of-32-at-block-end 0 0 0 0 0 0 "$scratch/ref21" "$scratch/t32-block-end"
+text cut-b '1 2 3\r\n000000000000000000000000000000006\r\n'
+seed cut-part-b 0 0 0 0 0 0 "$scratch/ref" "$scratch/cut-b"
+text ref-cut '1 000000000000000000000000000000002 3\r\n6\r\n'
+seed cut-in-answer 0 0 0 0 0 0 "$scratch/ref-cut" "$scratch/right"
+{ printf '3 2 1\r\n%118s123456\r\n' ''; } >"$scratch/straddle"
+seed answer-across-block-end 0 0 0 0 0 0 "$scratch/ref" "$scratch/straddle"
+text lf-first '\n3 2 1 4\r\n6\r\n'
+seed lf-not-the-cause 0 0 0 0 0 0 "$scratch/ref" "$scratch/lf-first"
+# A read of the output refused in its second block; reads of 8 bytes.
+seed output-second-read-fails 0 2 3 $((0x8005)) 0 0 "$scratch/ref" "$scratch/straddle"
+seed reads-of-8-bytes 0 0 0 0 0 8 "$scratch/ref-cut" "$scratch/straddle"
+
 # Full first lines: 100 values against the same in reverse, and 101 on both.
 seq -s ' ' 1 100 | tr '\n' '\r' >"$scratch/ref100"; printf '\n5\r\n' >>"$scratch/ref100"
 seq -s ' ' 100 -1 1 | tr '\n' '\r' >"$scratch/rev100"; printf '\n5\r\n' >>"$scratch/rev100"

@@ -4,9 +4,10 @@
 
 RUN_LOCAL GradingState grading;
 
-void finish_with_verdict(std::string_view message, std::int16_t score)
+void finish_with_verdict(Verdict verdict, std::int16_t score)
 {
-    write_text(message, 0);
+    grading.verdict = verdict;
+    write_text(verdict_text(verdict), 0);
     write_text(SCORE_LABEL, 0);
     write_integer(score, 0);
     write_line_end();
@@ -44,12 +45,12 @@ void run_grading()
 
     open_for_reading(g.contestant_file, CONTESTANT_FILE_NAME);
     if (take_io_status() != 0)
-        finish_with_verdict(VERDICT_NO_FILE, 0);
+        finish_with_verdict(Verdict::no_file, 0);
 
     bool reference_empty = seek_file_end(g.reference_file);
     check_io(PLACE_REFERENCE_EMPTY);
     if (reference_empty)
-        finish_with_verdict(VERDICT_EMPTY_REFERENCE, 0);
+        finish_with_verdict(Verdict::empty_reference, 0);
 
     g.pair_count = 0;
     for (;;) {
@@ -68,25 +69,27 @@ void run_grading()
         check_io(PLACE_PAIR_REFERENCE_VALUE);
         g.contestant_values.slot[g.pair_count] = read_integer(g.contestant_file);
         if (take_io_status() != 0)
-            finish_with_verdict(VERDICT_BAD_VALUE, 0);
+            finish_with_verdict(Verdict::bad_value, 0);
     }
 
     bool reference_line_ended = seek_line_end(g.reference_file);
     check_io(PLACE_COUNT_REFERENCE);
     if (!reference_line_ended)
-        finish_with_verdict(VERDICT_COUNT_DIFFERS, 0);
+        finish_with_verdict(Verdict::count_differs, 0);
     bool contestant_line_ended = seek_line_end(g.contestant_file);
     check_io(PLACE_COUNT_CONTESTANT);
     if (!contestant_line_ended)
-        finish_with_verdict(VERDICT_COUNT_DIFFERS, 0);
+        finish_with_verdict(Verdict::count_differs, 0);
 
     if (search_part_a(g) == 0) {
+        g.part_a = PartA::right;
         g.score = static_cast<std::int16_t>(g.score + POINTS_PART_A);
         write_text(PART_A_RIGHT, 0);
         write_integer(g.score, 0);
         write_line_end();
         check_io(PLACE_PART_A_RIGHT_LINE);
     } else {
+        g.part_a = PartA::wrong;
         write_text(PART_A_WRONG, 0);
         write_integer(g.score, 0);
         write_line_end();
@@ -96,7 +99,7 @@ void run_grading()
     bool no_part_b = seek_file_end(g.contestant_file);
     check_io(PLACE_CONTESTANT_PART_B);
     if (no_part_b)
-        finish_with_verdict(VERDICT_NO_PART_B, g.score);
+        finish_with_verdict(Verdict::no_part_b, g.score);
 
     g.reference_answer = read_integer(g.reference_file);
     skip_line(g.reference_file);
@@ -104,10 +107,10 @@ void run_grading()
 
     g.contestant_answer = read_integer(g.contestant_file);
     if (take_io_status() != 0)
-        finish_with_verdict(VERDICT_BAD_PART_B, g.score);
+        finish_with_verdict(Verdict::bad_part_b, g.score);
 
     if (g.reference_answer != g.contestant_answer)
-        finish_with_verdict(VERDICT_PART_B_WRONG, g.score);
+        finish_with_verdict(Verdict::part_b_wrong, g.score);
 
     close_file(g.contestant_file);
     check_io(PLACE_CLOSE_CONTESTANT);
@@ -116,5 +119,5 @@ void run_grading()
     check_io(PLACE_EMPTY_LINE);
 
     g.score = static_cast<std::int16_t>(g.score + POINTS_PART_B);
-    finish_with_verdict(VERDICT_PART_B_RIGHT, g.score);
+    finish_with_verdict(Verdict::part_b_right, g.score);
 }

@@ -17,6 +17,22 @@ constexpr std::string_view SCORE_LABEL = " punctaj final=";
 // Our own code: both first lines hold more than MAX_VALUES values.
 constexpr std::uint16_t CODE_TOO_MANY_VALUES = 201;
 
+// The verdicts, as the run records the one it reached.
+enum class Verdict : std::uint8_t {
+    none, // no verdict reached
+    no_file,
+    empty_reference,
+    bad_value,
+    count_differs,
+    no_part_b,
+    bad_part_b,
+    part_b_wrong,
+    part_b_right,
+};
+
+// The part (a) result, as the run records it once its line is due.
+enum class PartA : std::uint8_t { not_reached, right, wrong };
+
 constexpr std::string_view VERDICT_NO_FILE = "Fisier inexistent";
 constexpr std::string_view VERDICT_EMPTY_REFERENCE = "Fisier vid";
 constexpr std::string_view VERDICT_BAD_VALUE = "Date insuficiente";
@@ -26,6 +42,22 @@ constexpr std::string_view VERDICT_NO_PART_B = "Lipsa cerinta b!";
 constexpr std::string_view VERDICT_BAD_PART_B = "Date incorecte in fisier!";
 constexpr std::string_view VERDICT_PART_B_WRONG = "Cerinta b gresita!";
 constexpr std::string_view VERDICT_PART_B_RIGHT = "Cerinta b corecta!";
+// The grader's text of each verdict; empty for none.
+constexpr std::string_view verdict_text(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::no_file: return VERDICT_NO_FILE;
+    case Verdict::empty_reference: return VERDICT_EMPTY_REFERENCE;
+    case Verdict::bad_value: return VERDICT_BAD_VALUE;
+    case Verdict::count_differs: return VERDICT_COUNT_DIFFERS;
+    case Verdict::no_part_b: return VERDICT_NO_PART_B;
+    case Verdict::bad_part_b: return VERDICT_BAD_PART_B;
+    case Verdict::part_b_wrong: return VERDICT_PART_B_WRONG;
+    case Verdict::part_b_right: return VERDICT_PART_B_RIGHT;
+    case Verdict::none: break;
+    }
+    return "";
+}
 constexpr std::string_view PART_A_RIGHT = "Cerinta a corecta!";
 constexpr std::string_view PART_A_WRONG = "Cerinta a incorecta!";
 
@@ -63,12 +95,14 @@ struct GradingState {
     std::int16_t pair_count;
     bool found;
     std::int16_t search_slot; // the reference slot the part (a) search is at; where it ended once done
+    PartA part_a;
+    Verdict verdict; // stored before the verdict line is written
 };
 
 extern RUN_LOCAL GradingState grading;
 
-// Writes the verdict line with its score and ends the run with status 0.
-[[noreturn]] void finish_with_verdict(std::string_view message, std::int16_t score);
+// Records the verdict, writes its line with the score and ends the run with status 0.
+[[noreturn]] void finish_with_verdict(Verdict verdict, std::int16_t score);
 
 // The whole grading run; call once, right after start_run. Never returns.
 [[noreturn]] void run_grading();

@@ -1,6 +1,7 @@
 #include "judge/explain.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "textio/codes.h"
 #include "textio/fatal.h"
@@ -9,45 +10,678 @@
 
 namespace {
 
-constexpr std::uint64_t CONTEXT_BYTES = 10;
-constexpr int VALUES_SHOWN = 10;
 constexpr std::uint64_t UNKNOWN = ~std::uint64_t{0};
+
+// ------------------------------------------- the bytes a snapshot holds
+
+// A run of a file's bytes that the snapshot holds: the block last read,
+// and the file's first block once another has replaced it.
+struct Region {
+    std::uint64_t start;
+    std::uint64_t end;
+    const std::uint8_t* bytes; // the byte at start
+};
+
+bool holds(const Region& region, std::uint64_t from, std::uint64_t to)
+{
+    return region.bytes != nullptr && from >= region.start && from <= to && to <= region.end;
+}
 
 // One of the two files as the explanation speaks of it.
 struct Side {
+    FileSide side;
     const TextFile& file;
-    const char* name;  // "the output"
-    const char* owner; // "the output's"
     std::int64_t size; // -1: not known
     // Where line 1 ends at a CR, when the run found it: lines after it can be
     // counted from there even when the file's first block is gone.
     std::uint64_t line_one_end;
+
+    const ScanLog& log() const { return file.log; }
+    Region buffer() const
+    {
+        return Region{file.buffer_offset, file.buffer_offset + file.buffer_end, file.buffer};
+    }
+    Region first_block() const
+    {
+        if (file.buffer_offset == 0 || file.log.first_block_length == 0)
+            return Region{0, 0, nullptr};
+        return Region{0, file.log.first_block_length, file.log.first_block};
+    }
+    // The region holding from..to whole, the block last read first; none: bytes nullptr.
+    Region holding(std::uint64_t from, std::uint64_t to) const
+    {
+        if (holds(buffer(), from, to))
+            return buffer();
+        if (holds(first_block(), from, to))
+            return first_block();
+        return Region{0, 0, nullptr};
+    }
+    const std::uint8_t* at(std::uint64_t from, std::uint64_t to) const
+    {
+        Region region = holding(from, to);
+        return region.bytes == nullptr ? nullptr : region.bytes + (from - region.start);
+    }
 };
 
-std::string capitalised(std::string text)
+int count_cr(const std::uint8_t* from, std::uint64_t count)
 {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
+    return static_cast<int>(std::count(from, from + count, CR));
 }
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
-
-std::string ordinal(int n)
+// The line of an offset as the grader counts lines, or 0 when the bytes
+// before it are not at hand.
+std::int32_t line_of(const Side& side, std::uint64_t offset)
 {
-    const char* suffix = "th";
-    if (n % 100 < 11 || n % 100 > 13) {
-        if (n % 10 == 1)
-            suffix = "st";
-        else if (n % 10 == 2)
-            suffix = "nd";
-        else if (n % 10 == 3)
-            suffix = "rd";
+    if (const std::uint8_t* bytes = side.at(0, offset))
+        return 1 + count_cr(bytes, offset);
+    // The first block and the one after it, together.
+    Region first = side.first_block();
+    Region block = side.buffer();
+    if (first.bytes != nullptr && block.start == first.end && holds(block, block.start, offset))
+        return 1 + count_cr(first.bytes, first.end) + count_cr(block.bytes, offset - block.start);
+    if (side.line_one_end != UNKNOWN && offset >= side.line_one_end) {
+        if (const std::uint8_t* bytes = side.at(side.line_one_end, offset))
+            return 1 + count_cr(bytes, offset - side.line_one_end);
     }
-    return std::to_string(n) + suffix;
+    return 0;
 }
 
-// Bytes as a quoted text a person can read back exactly.
+// A position; known_line when the caller knows its line without the bytes.
+Spot spot(const Side& side, std::uint64_t offset, bool context, std::int32_t known_line = 0)
+{
+    Spot s{};
+    s.given = true;
+    s.offset = offset;
+    s.line = known_line > 0 ? known_line : line_of(side, offset);
+    if (!context)
+        return s;
+    Region region = side.holding(offset, offset);
+    if (region.bytes == nullptr || region.end == region.start)
+        return s;
+    std::uint64_t before = std::min<std::uint64_t>(CONTEXT_BYTES, offset - region.start);
+    std::uint64_t after = std::min<std::uint64_t>(CONTEXT_BYTES, region.end - offset);
+    s.context = true;
+    s.before_length = static_cast<std::uint8_t>(before);
+    s.after_length = static_cast<std::uint8_t>(after);
+    std::memcpy(s.before, region.bytes + (offset - before - region.start), before);
+    std::memcpy(s.after, region.bytes + (offset - region.start), after);
+    return s;
+}
+
+// Whether a token of 32 bytes at place was cut: as the text layer saw it,
+// else from the byte after it when that is at hand, or the file's size.
+TokenCut cut_of(const Side& side, std::uint64_t offset, std::uint8_t length, TokenCut seen)
+{
+    if (length < TOKEN_MAX || seen != TokenCut::unseen)
+        return length < TOKEN_MAX ? TokenCut::no : seen;
+    std::uint64_t end = offset + length;
+    if (const std::uint8_t* next = side.at(end, end + 1))
+        return *next > 0x20 ? TokenCut::yes : TokenCut::no;
+    if (side.size >= 0 && end == static_cast<std::uint64_t>(side.size))
+        return TokenCut::no;
+    return TokenCut::unseen;
+}
+
+std::int64_t unread_after(const Side& side, std::uint64_t offset)
+{
+    if (side.size < 0)
+        return -1;
+    std::uint64_t size = static_cast<std::uint64_t>(side.size);
+    return size > offset + 1 ? static_cast<std::int64_t>(size - offset - 1) : 0;
+}
+
+Mark mark_of(ScanEnd end)
+{
+    switch (end) {
+    case ScanEnd::line_end: return Mark::cr;
+    case ScanEnd::end_mark: return Mark::end_mark;
+    case ScanEnd::data_end: return Mark::data_end;
+    default: return Mark::none;
+    }
+}
+
+// ------------------------------------------------------ building facts
+
+struct Builder {
+    const RunSnapshot& run;
+    Side answer;
+    Side output;
+    bool self_check; // the output is the answer file, graded against itself
+    FactList list{};
+
+    Fact& add(FactId id, const Side& side)
+    {
+        // The list holds the most any run states; a last slot is reused
+        // rather than written past.
+        Fact& fact = list.fact[list.count < MAX_FACTS ? list.count++ : MAX_FACTS - 1];
+        fact = Fact{};
+        fact.id = id;
+        fact.side = side.side;
+        fact.answer_named = self_check;
+        fact.unread = -1;
+        return fact;
+    }
+};
+
+void set_values(Fact& fact, const ValueList& list, int count)
+{
+    fact.value_count = static_cast<std::int16_t>(count);
+    for (int i = 1; i <= count && i <= VALUES_SHOWN; ++i)
+        fact.values[i - 1] = list.slot[i];
+}
+
+void set_token(Fact& fact, const std::uint8_t* bytes, std::size_t length)
+{
+    fact.byte_count = static_cast<std::uint8_t>(length);
+    std::memcpy(fact.bytes, bytes, length);
+}
+
+Builder builder_of(const RunSnapshot& run, const ExplainFacts& facts, bool self_check)
+{
+    const TextFile& s = run.grading.contestant_file;
+    // The output's first line is line 1 up to the CR that the run found
+    // ending it, once the run has gone past it.
+    bool line_one_known = s.log.line_seek.end == ScanEnd::line_end && s.log.file_seek.end != ScanEnd::none;
+    return Builder{run,
+                   Side{FileSide::answer, run.grading.reference_file, facts.answer_size, UNKNOWN},
+                   Side{FileSide::output, s, self_check ? facts.answer_size : facts.output_size,
+                        line_one_known ? s.log.line_seek.stop : UNKNOWN},
+                   self_check};
+}
+
+// A token that the reading refused or a read that failed during it.
+// code: the code that the run took or ended with for that read.
+void token_failure(Builder& b, const Side& side, Role role, int number, std::uint16_t code, std::int32_t known_line)
+{
+    const ScanLog& log = side.log();
+    const ScanRecord& scan = log.token_scan;
+    std::uint64_t offset = scan.stop - log.token_length;
+    if (code != CODE_INVALID_NUMBER || log.token_fault == NumberFault::none) {
+        Fact& fact = b.add(FactId::read_failed_in_token, side);
+        fact.at = spot(side, scan.stop, false, known_line);
+        fact.code = code;
+        fact.role = role;
+        fact.count = number;
+        set_token(fact, log.token, log.token_length);
+        return;
+    }
+    Fact& refused = b.add(FactId::not_an_integer, side);
+    refused.at = spot(side, offset, true, known_line);
+    refused.mark = Mark::token;
+    refused.integer = Integer::no;
+    refused.role = role;
+    refused.count = number;
+    refused.read_failed_after = scan.end == ScanEnd::read_failed;
+    set_token(refused, log.token, log.token_length);
+
+    Fact& why = b.add(FactId::why_refused, side);
+    why.at = spot(side, offset, false, known_line);
+    why.mark = Mark::token;
+    set_token(why, log.token, log.token_length);
+    why.fault = log.token_fault;
+    why.hexadecimal_token = log.token_hexadecimal;
+    why.at2 = spot(side, offset + log.fault_index, false);
+    why.cut = scan.end == ScanEnd::token_full ? cut_of(side, offset, log.token_length, log.token_cut) : TokenCut::no;
+    why.read_failed_after = scan.end == ScanEnd::read_failed;
+}
+
+// The notes on the first hexadecimal and the first cut token of a first
+// line that ends at line_end, when their bytes are at hand (or kept).
+void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end, std::int32_t known_line)
+{
+    const ScanLog& log = side.log();
+    const TokenPlace& hex = log.first_hex_token;
+    if (hex.length > 0 && hex.offset < line_end) {
+        const std::uint8_t* bytes = side.at(hex.offset, hex.offset + hex.length);
+        std::int32_t value = 0;
+        if (bytes != nullptr && parse_integer(bytes, hex.length, &value)) {
+            Fact& fact = b.add(FactId::hexadecimal, side);
+            fact.at = spot(side, hex.offset, false, known_line);
+            fact.mark = Mark::token;
+            set_token(fact, bytes, hex.length);
+            fact.integer = Integer::yes;
+            fact.value = value;
+        } else {
+            Fact& fact = b.add(FactId::hexadecimal_far, side);
+            fact.at = spot(side, hex.offset, false, known_line);
+        }
+    }
+    const TokenPlace& cut = log.first_cut_token;
+    if (cut.length > 0 && cut.offset < line_end && cut_of(side, cut.offset, cut.length, cut.cut) == TokenCut::yes) {
+        const std::uint8_t* bytes = side.at(cut.offset, cut.offset + cut.length);
+        Fact& fact = b.add(bytes != nullptr ? FactId::cut_in_line : FactId::cut_in_line_far, side);
+        fact.at = spot(side, cut.offset, false, known_line);
+        fact.cut = TokenCut::yes;
+        if (bytes != nullptr) {
+            fact.mark = Mark::token;
+            set_token(fact, bytes, cut.length);
+        }
+    }
+}
+
+// The first LF among the bytes from..to that are at hand; UNKNOWN if none.
+std::uint64_t first_lf(const Side& side, std::uint64_t from, std::uint64_t to)
+{
+    for (Region region : {side.first_block(), side.buffer()}) {
+        if (region.bytes == nullptr)
+            continue;
+        std::uint64_t a = std::max(from, region.start);
+        std::uint64_t z = std::min(to, region.end);
+        if (a >= z)
+            continue;
+        const std::uint8_t* begin = region.bytes + (a - region.start);
+        const std::uint8_t* found = std::find(begin, begin + (z - a), LF);
+        if (found != begin + (z - a))
+            return a + static_cast<std::uint64_t>(found - begin);
+    }
+    return UNKNOWN;
+}
+
+void lf_blank(Builder& b, const Side& side, std::uint64_t from, std::uint64_t to, std::int32_t known_line)
+{
+    std::uint64_t lf = first_lf(side, from, to);
+    if (lf == UNKNOWN)
+        return;
+    Fact& fact = b.add(FactId::lf_blank, side);
+    fact.at = spot(side, lf, false, known_line);
+    fact.mark = Mark::lf;
+}
+
+// What a first line that goes on at next goes on with, from the bytes at
+// hand: the token the next read would take, and whether it is an integer.
+// Integer::unstated when its bytes are not all at hand.
+Integer next_token(const Side& side, std::uint64_t next, Fact& fact)
+{
+    Region region = side.holding(next, next);
+    if (region.bytes == nullptr)
+        return Integer::unstated;
+    std::uint64_t end = next;
+    while (end < region.end && end - next < TOKEN_MAX && region.bytes[end - region.start] > 0x20)
+        ++end;
+    bool whole = end - next == TOKEN_MAX || end < region.end ||
+                 (side.size >= 0 && end == static_cast<std::uint64_t>(side.size));
+    if (!whole || end == next)
+        return Integer::unstated;
+    set_token(fact, region.bytes + (next - region.start), end - next);
+    std::int32_t value = 0;
+    return parse_integer(fact.bytes, fact.byte_count, &value) ? Integer::yes : Integer::no;
+}
+
+// A first line that goes on at next after count values.
+void goes_on(Builder& b, const Side& side, const ValueList& values, int count, std::uint64_t next,
+             std::int32_t known_line)
+{
+    bool is_answer = side.side == FileSide::answer;
+    Fact probe{};
+    Integer integer = next_token(side, next, probe);
+    FactId id;
+    if (integer == Integer::yes)
+        id = count == 0 && is_answer ? FactId::answer_line_has_value
+             : is_answer             ? FactId::answer_line_holds_more
+                                     : FactId::first_line_goes_on_value;
+    else if (integer == Integer::no)
+        id = is_answer ? FactId::answer_line_goes_on_other : FactId::first_line_goes_on_other;
+    else
+        id = is_answer ? FactId::answer_line_goes_on : FactId::first_line_goes_on;
+    Fact& fact = b.add(id, side);
+    fact.at = spot(side, next, true, known_line);
+    fact.count = count + 1;
+    set_values(fact, values, count);
+    if (integer != Integer::unstated) {
+        fact.mark = Mark::token;
+        fact.integer = integer;
+        set_token(fact, probe.bytes, probe.byte_count);
+    }
+}
+
+// A first line that ends at the stop of seek after count values.
+void line_ends(Builder& b, const Side& side, const ValueList& values, int count, const ScanRecord& seek,
+               std::int32_t known_line)
+{
+    FactId id = FactId::first_line_ends;
+    if (count == 0)
+        id = seek.end == ScanEnd::data_end && seek.stop == 0 ? FactId::output_empty : FactId::first_line_empty;
+    Fact& fact = b.add(id, side);
+    fact.at = spot(side, seek.stop, id != FactId::output_empty, known_line);
+    fact.mark = mark_of(seek.end);
+    if (fact.mark == Mark::end_mark)
+        fact.unread = unread_after(side, seek.stop);
+    set_values(fact, values, count);
+}
+
+void empty_answer(Builder& b)
+{
+    const Side& answer = b.answer;
+    const ScanRecord& seek = answer.log().file_seek;
+    if (seek.end == ScanEnd::end_mark) {
+        Fact& fact = b.add(seek.stop == 0 ? FactId::answer_starts_with_mark : FactId::answer_blanks_then_mark, answer);
+        fact.at = spot(answer, seek.stop, true);
+        fact.mark = Mark::end_mark;
+        fact.unread = unread_after(answer, seek.stop);
+        return;
+    }
+    Fact& fact = b.add(seek.stop == 0 ? FactId::answer_empty : FactId::answer_only_blanks, answer);
+    fact.at = spot(answer, seek.stop, false);
+    fact.mark = Mark::data_end;
+}
+
+void count_facts(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    const Side& out = b.output;
+    const Side& ans = b.answer;
+    const ScanRecord& out_seek = out.log().line_seek;
+    const ScanRecord& ans_seek = ans.log().line_seek;
+    int n = g.pair_count;
+    if (out_seek.end == ScanEnd::non_blank) {
+        // The answer's line ended with n values; the output's goes on.
+        std::uint64_t next = out_seek.stop;
+        line_ends(b, ans, g.reference_values, n, ans_seek, 0);
+        first_line_notes(b, ans, ans_seek.stop, 0);
+        goes_on(b, out, g.contestant_values, n, next, 1);
+        // The seek began right after value n: an LF in the blanks it
+        // passed is why the line went on.
+        std::uint64_t lf = first_lf(out, out_seek.start, next);
+        if (lf != UNKNOWN) {
+            Fact& fact = b.add(FactId::lf_runs_on, out);
+            fact.at = spot(out, lf, false, 1);
+            fact.mark = Mark::lf;
+            fact.at2 = spot(out, next, false, 1);
+        } else {
+            lf_blank(b, out, 0, next, 1);
+        }
+        first_line_notes(b, out, next, 1);
+        return;
+    }
+    line_ends(b, out, g.contestant_values, n, out_seek, 1);
+    lf_blank(b, out, 0, out_seek.stop, 1);
+    first_line_notes(b, out, out_seek.stop, 1);
+    goes_on(b, ans, g.reference_values, n, ans_seek.stop, 0);
+    first_line_notes(b, ans, ans_seek.stop, 0);
+}
+
+void first_line_facts(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    const Side& out = b.output;
+    const ScanRecord& seek = out.log().line_seek;
+    line_ends(b, out, g.contestant_values, g.pair_count, seek, 1);
+    lf_blank(b, out, 0, seek.stop, 1);
+    first_line_notes(b, out, seek.stop, 1);
+    first_line_notes(b, b.answer, b.answer.log().line_seek.stop, 0);
+    if (g.part_a == PartA::right) {
+        Fact& fact = b.add(FactId::part_a_right, b.answer);
+        set_values(fact, g.reference_values, g.pair_count);
+    } else if (g.part_a == PartA::wrong) {
+        Fact& fact = b.add(FactId::part_a_wrong, b.answer);
+        fact.count = g.search_slot;
+        fact.value = g.reference_values.slot[g.search_slot];
+    }
+}
+
+void no_part_b(Builder& b)
+{
+    const Side& out = b.output;
+    const ScanLog& log = out.log();
+    switch (log.line_seek.end) {
+    case ScanEnd::end_mark: {
+        Fact& fact = b.add(FactId::part_b_missing_mark_in_line, out);
+        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.mark = Mark::end_mark;
+        return;
+    }
+    case ScanEnd::data_end: {
+        Fact& fact = b.add(FactId::part_b_missing_no_cr, out);
+        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.mark = Mark::data_end;
+        return;
+    }
+    default:
+        break;
+    }
+    const ScanRecord& seek = log.file_seek;
+    const std::uint8_t* passed = out.at(seek.start, seek.stop);
+    std::uint64_t length = seek.stop - seek.start;
+    bool line_end_alone = passed != nullptr && (length == 1 || length == 2) && passed[0] == CR &&
+                          (length == 1 || passed[1] == LF);
+    bool at_mark = seek.end == ScanEnd::end_mark;
+    FactId id = line_end_alone ? (at_mark ? FactId::part_b_missing_mark_after_line
+                                          : FactId::part_b_missing_end_after_line)
+                               : (at_mark ? FactId::part_b_missing_blanks_mark : FactId::part_b_missing_blanks_end);
+    Fact& fact = b.add(id, out);
+    fact.at = spot(out, seek.stop, at_mark, 0);
+    fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
+    fact.at2 = spot(out, seek.start, false, 0);
+    if (at_mark)
+        fact.unread = unread_after(out, seek.stop);
+}
+
+// What the part (b) tokens of both files tell beyond their values.
+void part_b_notes(Builder& b)
+{
+    for (const Side* side : {&b.output, &b.answer}) {
+        const ScanLog& log = side->log();
+        const ScanRecord& scan = log.token_scan;
+        if (log.token_length == 0) {
+            b.add(FactId::part_b_counts_zero, *side);
+            continue;
+        }
+        std::uint64_t offset = scan.stop - log.token_length;
+        if (log.token_hexadecimal) {
+            Fact& fact = b.add(FactId::hexadecimal, *side);
+            fact.at = spot(*side, offset, false);
+            fact.mark = Mark::token;
+            set_token(fact, log.token, log.token_length);
+            fact.integer = Integer::yes;
+            fact.value = side->side == FileSide::output ? b.run.grading.contestant_answer
+                                                        : b.run.grading.reference_answer;
+        }
+        if (scan.end == ScanEnd::token_full && cut_of(*side, offset, log.token_length, log.token_cut) == TokenCut::yes) {
+            Fact& fact = b.add(FactId::cut_part_b, *side);
+            fact.at = spot(*side, offset, false);
+            fact.mark = Mark::token;
+            fact.cut = TokenCut::yes;
+            set_token(fact, log.token, log.token_length);
+        }
+        // After the output's answer nothing is read in any case; a 0x1A
+        // there only tells why the bytes after it are lost to a reader.
+        if (side->side == FileSide::output && scan.end == ScanEnd::end_mark) {
+            Fact& fact = b.add(FactId::mark_after_answer, *side);
+            fact.at = spot(*side, scan.stop, false);
+            fact.mark = Mark::end_mark;
+            fact.unread = unread_after(*side, scan.stop);
+        }
+    }
+}
+
+void part_b_facts(Builder& b, Verdict verdict)
+{
+    const GradingState& g = b.run.grading;
+    const Side& out = b.output;
+    const ScanLog& log = out.log();
+    std::uint64_t offset = log.token_scan.stop - log.token_length;
+    switch (verdict) {
+    case Verdict::no_part_b:
+        no_part_b(b);
+        return;
+    case Verdict::bad_part_b:
+        token_failure(b, out, Role::part_b_answer, 0, b.run.last_taken_io_status, 0);
+        return;
+    case Verdict::part_b_wrong:
+    case Verdict::part_b_right: {
+        Fact& fact = b.add(verdict == Verdict::part_b_wrong ? FactId::part_b_wrong : FactId::part_b_right, out);
+        fact.at = spot(out, offset, true);
+        fact.mark = Mark::token;
+        set_token(fact, log.token, log.token_length);
+        fact.integer = Integer::yes;
+        fact.value = g.contestant_answer;
+        fact.value2 = g.reference_answer;
+        part_b_notes(b);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void verdict_facts(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    switch (g.verdict) {
+    case Verdict::no_file: {
+        Fact& fact = b.add(FactId::output_not_opened, b.output);
+        fact.code = b.run.last_taken_io_status;
+        return;
+    }
+    case Verdict::empty_reference:
+        empty_answer(b);
+        return;
+    case Verdict::bad_value:
+        token_failure(b, b.output, Role::first_line_value, g.pair_count, b.run.last_taken_io_status, 1);
+        return;
+    case Verdict::count_differs:
+        count_facts(b);
+        return;
+    case Verdict::no_part_b:
+    case Verdict::bad_part_b:
+    case Verdict::part_b_wrong:
+    case Verdict::part_b_right:
+        first_line_facts(b);
+        part_b_facts(b, g.verdict);
+        return;
+    case Verdict::none:
+        return;
+    }
+}
+
+// The grading steps that read a file, each with the file and the scan
+// that its failing read leaves behind.
+enum class Scan : std::uint8_t { line_seek, file_seek, token };
+struct StepRead {
+    FailingPlace place;
+    FileSide side;
+    Scan scan;
+};
+const StepRead STEP_READS[] = {
+    {PLACE_REFERENCE_EMPTY, FileSide::answer, Scan::file_seek},
+    {PLACE_PAIR_REFERENCE_END, FileSide::answer, Scan::line_seek},
+    {PLACE_COUNT_REFERENCE, FileSide::answer, Scan::line_seek},
+    {PLACE_PAIR_CONTESTANT_END, FileSide::output, Scan::line_seek},
+    {PLACE_COUNT_CONTESTANT, FileSide::output, Scan::line_seek},
+    {PLACE_CONTESTANT_PART_B, FileSide::output, Scan::file_seek},
+    {PLACE_PAIR_REFERENCE_VALUE, FileSide::answer, Scan::token},
+    {PLACE_REFERENCE_ANSWER, FileSide::answer, Scan::token},
+};
+
+const StepRead* step_read(FailingPlace place)
+{
+    for (const StepRead& step : STEP_READS)
+        if (step.place == place)
+            return &step;
+    return nullptr;
+}
+
+// Where a failed read of a step began, from the scan it left; UNKNOWN when
+// the scan did not end at a failed read.
+std::uint64_t failed_read_at(const Side& side, const StepRead& step)
+{
+    const ScanLog& log = side.log();
+    const ScanRecord& scan = step.scan == Scan::line_seek   ? log.line_seek
+                             : step.scan == Scan::file_seek ? log.file_seek
+                                                            : log.token_scan;
+    if (scan.end == ScanEnd::read_failed)
+        return scan.stop;
+    // The answer's part (b) line is skipped after its token: a read that
+    // fails there leaves the file at the block it could not read.
+    if (step.scan == Scan::token && step.place == PLACE_REFERENCE_ANSWER &&
+        side.file.buffer_end == 0 && side.file.buffer_pos == 0)
+        return side.file.buffer_offset;
+    return UNKNOWN;
+}
+
+void fatal_facts(Builder& b)
+{
+    const RunSnapshot& run = b.run;
+    FailingPlace place = run.ending.failing_place;
+    std::uint16_t code = run.ending.exit_code;
+    Fact& failed = b.add(FactId::run_failed, b.output);
+    failed.place = place;
+    failed.code = code;
+    if (place == PLACE_TOO_MANY_VALUES) {
+        b.add(FactId::too_many_values, b.answer);
+        return;
+    }
+    if (place == PLACE_CLOSE_CONTESTANT) {
+        Fact& fact = b.add(FactId::output_close_failed, b.output);
+        fact.code = code;
+        return;
+    }
+    const StepRead* step = step_read(place);
+    if (step == nullptr)
+        return;
+    const Side& side = step->side == FileSide::answer ? b.answer : b.output;
+    const ScanRecord& token = side.log().token_scan;
+    bool in_token = step->scan == Scan::token &&
+                    (code == CODE_INVALID_NUMBER || token.end == ScanEnd::read_failed);
+    if (in_token) {
+        bool part_b = place == PLACE_REFERENCE_ANSWER;
+        token_failure(b, side, part_b ? Role::part_b_answer : Role::first_line_value,
+                      part_b ? 0 : run.grading.pair_count, code, 0);
+        return;
+    }
+    std::uint64_t at = failed_read_at(side, *step);
+    if (at == UNKNOWN)
+        return;
+    Fact& fact = b.add(step->side == FileSide::answer ? FactId::answer_unreadable : FactId::output_unreadable, side);
+    fact.at = spot(side, at, false);
+    fact.code = code;
+}
+
+// An answer file that starts with lines holding no value.
+bool starts_with_blank_line(const RunSnapshot& run)
+{
+    const TextFile& s = run.grading.contestant_file;
+    return run.grading.pair_count == 0 && s.log.line_seek.end == ScanEnd::line_end;
+}
+
+void answer_without_part_b(Builder& b)
+{
+    const Side& file = b.output; // the answer file as an output: line 1 is its first line
+    const ScanLog& log = file.log();
+    const GradingState& g = b.run.grading;
+    switch (log.line_seek.end) {
+    case ScanEnd::data_end: {
+        Fact& fact = b.add(FactId::check_one_line, file);
+        fact.at = spot(file, log.line_seek.stop, false, 0);
+        fact.mark = Mark::data_end;
+        set_values(fact, g.reference_values, g.pair_count);
+        int before = b.list.count;
+        lf_blank(b, file, 0, log.line_seek.stop, 1);
+        if (b.list.count > before)
+            b.add(FactId::check_crlf_advice, file);
+        return;
+    }
+    case ScanEnd::end_mark: {
+        Fact& fact = b.add(FactId::check_line_one_mark, file);
+        fact.at = spot(file, log.line_seek.stop, true, 1);
+        fact.mark = Mark::end_mark;
+        fact.unread = unread_after(file, log.line_seek.stop);
+        return;
+    }
+    default:
+        break;
+    }
+    bool at_mark = log.file_seek.end == ScanEnd::end_mark;
+    Fact& fact = b.add(at_mark ? FactId::check_no_part_b_mark : FactId::check_no_part_b_end, file);
+    fact.at = spot(file, log.file_seek.stop, at_mark);
+    fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
+    fact.at2 = spot(file, log.line_seek.stop, false, 1);
+    if (at_mark)
+        fact.unread = unread_after(file, log.file_seek.stop);
+}
+
+// ------------------------------------------------------------- words
+
 std::string quoted(const std::uint8_t* bytes, std::size_t count)
 {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -68,84 +702,78 @@ std::string quoted(const std::uint8_t* bytes, std::size_t count)
     return text + "\"";
 }
 
-// The bytes of the file that the snapshot holds: its last block.
-std::uint64_t hand_start(const TextFile& f) { return f.buffer_offset; }
-std::uint64_t hand_end(const TextFile& f) { return f.buffer_offset + f.buffer_end; }
-bool at_hand(const TextFile& f, std::uint64_t from, std::uint64_t to)
+std::string ordinal(int n)
 {
-    return from >= hand_start(f) && from <= to && to <= hand_end(f);
-}
-const std::uint8_t* byte_at(const TextFile& f, std::uint64_t offset) { return f.buffer + (offset - f.buffer_offset); }
-
-// How many of the bytes from..to are CR; both ends at hand.
-int count_cr(const TextFile& f, std::uint64_t from, std::uint64_t to)
-{
-    return static_cast<int>(std::count(byte_at(f, from), byte_at(f, to), CR));
-}
-
-// The line of an offset as the grader counts lines, or 0 when the bytes
-// before it are not at hand.
-int line_of(const Side& side, std::uint64_t offset)
-{
-    const TextFile& f = side.file;
-    if (at_hand(f, 0, offset))
-        return 1 + count_cr(f, 0, offset);
-    if (side.line_one_end != UNKNOWN && offset >= side.line_one_end && at_hand(f, side.line_one_end, offset))
-        return 1 + count_cr(f, side.line_one_end, offset);
-    return 0;
+    const char* suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1)
+            suffix = "st";
+        else if (n % 10 == 2)
+            suffix = "nd";
+        else if (n % 10 == 3)
+            suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
 }
 
-// "line 2, offset 7"; known_line when the caller knows it without the bytes.
-std::string at(const Side& side, std::uint64_t offset, int known_line = 0)
+// "a 4th", "an 8th", "an 11th".
+std::string with_article(int n)
 {
-    int line = known_line > 0 ? known_line : line_of(side, offset);
-    return (line > 0 ? "line " + std::to_string(line) + ", " : std::string()) + "offset " + number(offset);
+    bool vowel = n == 8 || n == 11 || n == 18 || (n >= 80 && n < 90) || (n >= 800 && n < 900);
+    return (vowel ? "an " : "a ") + ordinal(n);
 }
 
-// The bytes before and from an offset, as far as they are at hand:
-// ` ("3 2 1" | "\r\n6\r\n")`, or nothing.
-std::string around(const Side& side, std::uint64_t offset)
+std::string capitalised(std::string text)
 {
-    const TextFile& f = side.file;
-    if (f.buffer_end == 0 || !at_hand(f, offset, offset))
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string position_text(const Spot& s)
+{
+    return (s.line > 0 ? "line " + std::to_string(s.line) + ", " : std::string()) + "offset " + std::to_string(s.offset);
+}
+
+std::string context_text(const Spot& s)
+{
+    if (!s.context)
         return "";
-    std::uint64_t from = offset - std::min<std::uint64_t>(CONTEXT_BYTES, offset - hand_start(f));
-    std::uint64_t to = offset + std::min<std::uint64_t>(CONTEXT_BYTES, hand_end(f) - offset);
-    return " (" + quoted(byte_at(f, from), offset - from) + " | " + quoted(byte_at(f, offset), to - offset) + ")";
+    return " (" + quoted(s.before, s.before_length) + " | " + quoted(s.after, s.after_length) + ")";
 }
 
-// The first LF among the bytes from..to that are at hand; UNKNOWN if none.
-std::uint64_t first_lf(const TextFile& f, std::uint64_t from, std::uint64_t to)
-{
-    from = std::max(from, hand_start(f));
-    to = std::min(to, hand_end(f));
-    if (from >= to)
-        return UNKNOWN;
-    const std::uint8_t* found = std::find(byte_at(f, from), byte_at(f, to), LF);
-    return found == byte_at(f, to) ? UNKNOWN : from + static_cast<std::uint64_t>(found - byte_at(f, from));
-}
-
-std::string values_of(const ValueList& list, int count)
+std::string values_text(const Fact& fact)
 {
     std::string text;
-    for (int i = 1; i <= count && i <= VALUES_SHOWN; ++i) {
-        if (i > 1)
+    for (int i = 0; i < fact.value_count && i < VALUES_SHOWN; ++i) {
+        if (i > 0)
             text += ' ';
-        text += std::to_string(list.slot[i]);
+        text += std::to_string(fact.values[i]);
     }
-    if (count > VALUES_SHOWN)
+    if (fact.value_count > VALUES_SHOWN)
         text += " ...";
     return text;
 }
 
 // "no value", "1 value (7)", "3 values (1 2 3)".
-std::string holding(const ValueList& list, int count)
+std::string holding_text(const Fact& fact)
 {
-    if (count == 0)
+    if (fact.value_count == 0)
         return "no value";
-    return std::to_string(count) + (count == 1 ? " value (" : " values (") + values_of(list, count) + ")";
+    return std::to_string(fact.value_count) + (fact.value_count == 1 ? " value (" : " values (") + values_text(fact) +
+           ")";
 }
 
+std::string unread_text(std::int64_t unread)
+{
+    if (unread < 0)
+        return ": nothing after it is read";
+    if (unread == 1)
+        return ": the 1 byte after it is never read";
+    if (unread > 1)
+        return ": the " + std::to_string(unread) + " bytes after it are never read";
+    return "";
+}
 
 struct PlaceName {
     FailingPlace place;
@@ -185,389 +813,218 @@ std::string place_text(FailingPlace place)
     return "step " + code;
 }
 
-// Why parse_integer refused a token, as the end of a sentence whose
-// subject is the token. The token's form tells it: a sign, "$", digits.
-std::string token_fault(const std::uint8_t* token, std::size_t length, std::uint64_t offset)
+// Why the number reader refused a token, as the end of a sentence whose
+// subject is the token (or its first 32 bytes).
+std::string fault_text(const Fact& fact)
 {
-    std::size_t i = 0;
-    if (token[0] == '+' || token[0] == '-')
-        ++i;
-    bool hexadecimal = i < length && token[i] == '$';
-    if (hexadecimal)
-        ++i;
-    if (i == length)
-        return hexadecimal ? "has no hexadecimal digit after its \"$\"" : "is a sign with no digits after it";
-    for (; i < length; ++i) {
-        std::uint8_t byte = token[i];
-        bool digit = (byte >= '0' && byte <= '9') ||
-                     (hexadecimal && ((byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f')));
-        if (!digit)
-            return "holds " + quoted(&byte, 1) + " at offset " + number(offset + i) + ", which is no " +
-                   (hexadecimal ? "hexadecimal digit" : "digit");
+    const char* digit = fact.hexadecimal_token ? "hexadecimal digit" : "digit";
+    std::uint64_t index = fact.at2.offset - fact.at.offset;
+    switch (fact.fault) {
+    case NumberFault::sign_only: return "is a sign with no digits after it";
+    case NumberFault::no_hex_digit: return "has no hexadecimal digit after its \"$\"";
+    case NumberFault::bad_digit:
+        return "holds " + quoted(fact.bytes + index, 1) + " at offset " + std::to_string(fact.at2.offset) +
+               ", which is no " + digit;
+    case NumberFault::too_large:
+        return fact.hexadecimal_token ? "has more hexadecimal digits than 32 bits hold"
+                                      : "lies outside the 32-bit range, -2147483648 to 2147483647";
+    case NumberFault::none: break;
     }
-    return hexadecimal ? "has more hexadecimal digits than 32 bits hold"
-                       : "lies outside the 32-bit range, -2147483648 to 2147483647";
+    return "is refused";
 }
 
-bool is_hexadecimal_token(const std::uint8_t* token, std::size_t length)
+// The name of the token a fact speaks of: "value 2 of the output's first line".
+std::string role_text(const Fact& fact, const std::string& owner)
 {
-    std::size_t i = length > 0 && (token[0] == '+' || token[0] == '-') ? 1 : 0;
-    return i < length && token[i] == '$';
+    if (fact.role == Role::first_line_value)
+        return "value " + std::to_string(fact.count) + " of " + owner + " first line";
+    return owner + " part (b) answer";
 }
 
-// What is lost after a 0x1A at offset: ": the 4 bytes after it are never
-// read", or nothing when it is the file's last byte.
-std::string unread_after(const Side& side, std::uint64_t offset)
-{
-    if (side.size < 0)
-        return ": nothing after it is read";
-    std::uint64_t after = static_cast<std::uint64_t>(side.size) > offset + 1 ? side.size - offset - 1 : 0;
-    if (after == 1)
-        return ": the 1 byte after it is never read";
-    if (after > 1)
-        return ": the " + number(after) + " bytes after it are never read";
-    return "";
-}
-
-std::string end_mark_tail(const Side& side, std::uint64_t offset)
-{
-    return ", which ends the file's data" + unread_after(side, offset);
-}
-
-// Where a seek that found the end of a line stopped, after "ends at".
-std::string line_end_text(const Side& side, const ScanRecord& seek, int known_line)
-{
-    std::uint64_t p = seek.stop;
-    switch (seek.end) {
-    case ScanEnd::line_end:
-        return "its CR at " + at(side, p, known_line) + around(side, p);
-    case ScanEnd::end_mark:
-        return "a 0x1A at " + at(side, p, known_line) + around(side, p) + end_mark_tail(side, p);
-    case ScanEnd::data_end:
-        return "the end of the file, at offset " + number(p) + around(side, p);
-    default:
-        return "offset " + number(p);
-    }
-}
-
-// The note on LF bytes in a first line that ran from..to with no CR in it.
-std::string lf_note(const Side& side, std::uint64_t from, std::uint64_t to, const char* consequence)
-{
-    std::uint64_t lf = first_lf(side.file, from, to);
-    if (lf == UNKNOWN)
-        return "";
-    return "LF does not end a line here, only CR does: " + std::string(side.owner) + " LF at " + at(side, lf, 1) +
-           " is read as a blank" + consequence + ".\n";
-}
-
-// A token that the reading refused or a read that failed during it.
-// code: the code that the run took or ended with for that read.
-std::string token_failure(const Side& side, const std::string& label, std::uint16_t code, int known_line)
-{
-    const TextFile& f = side.file;
-    const ScanRecord& scan = f.token_scan;
-    std::uint64_t offset = scan.stop - f.token_length;
-    if (code != CODE_INVALID_NUMBER) {
-        std::string text = "Reading " + std::string(side.name) + " failed with " + code_text(code) + " while " +
-                           label + " was being read, at " + at(side, scan.stop, known_line);
-        if (f.token_length > 0)
-            text += ", after its first bytes " + quoted(f.token, f.token_length);
-        return text + ".\n";
-    }
-    std::string text = capitalised(label) + " is not an integer: " + quoted(f.token, f.token_length) + " at " +
-                       at(side, offset, known_line) + around(side, offset) + ".\n";
-    std::string fault = token_fault(f.token, f.token_length, offset);
-    if (scan.end == ScanEnd::token_full)
-        return text + "Why: the number written there is longer than 32 bytes, the most one value holds; its first "
-                      "32 bytes are read as one value, which " + fault + ".\n";
-    if (scan.end == ScanEnd::read_failed)
-        fault += "; the read after it failed";
-    return text + "Why: it " + fault + ".\n";
-}
-
-// Notes on a token that was read in a way a reader may not expect.
-std::string token_notes(const Side& side, const TokenPlace& place, const std::uint8_t* bytes, bool hexadecimal,
-                        bool full, int known_line)
-{
-    std::string text;
-    if (hexadecimal) {
-        std::int32_t value = 0;
-        text += capitalised(side.owner) + " " + quoted(bytes, place.length) + " at " +
-                at(side, place.offset, known_line) + " is hexadecimal";
-        if (parse_integer(bytes, place.length, &value))
-            text += ": it is read as " + std::to_string(value);
-        text += ".\n";
-    }
-    if (full)
-        text += capitalised(side.owner) + " number at " + at(side, place.offset, known_line) +
-                " is longer than 32 bytes, the most one value holds: its first 32 bytes, " +
-                quoted(bytes, place.length) + ", are one value, and what follows them is read apart from it.\n";
-    return text;
-}
-
-// The notes on the first hexadecimal and the first cut token of a first
-// line that ends at line_end, when their bytes are at hand (or kept).
-std::string first_line_notes(const Side& side, std::uint64_t line_end)
-{
-    const TextFile& f = side.file;
-    std::string text;
-    const TokenPlace& hex = f.first_hex_token;
-    if (hex.length > 0 && hex.offset < line_end) {
-        if (at_hand(f, hex.offset, hex.offset + hex.length))
-            text += token_notes(side, hex, byte_at(f, hex.offset), true, false, 1);
-        else
-            text += capitalised(side.owner) + " value at " + at(side, hex.offset, 1) +
-                    " is written in hexadecimal, after \"$\".\n";
-    }
-    const TokenPlace& full = f.first_full_token;
-    if (full.length > 0 && full.offset < line_end) {
-        if (at_hand(f, full.offset, full.offset + full.length))
-            text += token_notes(side, full, byte_at(f, full.offset), false, true, 1);
-        else
-            text += capitalised(side.owner) + " number at " + at(side, full.offset, 1) +
-                    " is longer than 32 bytes, the most one value holds: it is read as more than one value.\n";
-    }
-    return text;
-}
-
-struct Sides {
-    Side answer;
-    Side output;
+// The sentences, one per fact. In the patterns: {Own}/{own} the file's
+// possessive ("The output's"), {Name}/{name} the file, {at} the position,
+// {ctx} the bytes around it, {off} its offset alone, {at2}/{off2} the
+// second position, {tok} the token, {v}/{v2} the values, {hold} the values
+// held, {n} the count, {nth} "a 4th", {code} a code in words, {unread} the
+// bytes never read after a 0x1A, {end} how a line ends, {label}/{Label}
+// the token's role, {why} why a token was refused, {step} a failing step,
+// {verdict} and {score}.
+struct Wording {
+    FactId id;
+    const char* pattern;
 };
 
-Sides sides_of(const RunSnapshot& run, const ExplainFacts& facts, bool self_check)
-{
-    const TextFile& s = run.grading.contestant_file;
-    // The output's first line is line 1 up to the CR that the run found
-    // ending it, if it did.
-    bool line_one_known = s.line_seek.end == ScanEnd::line_end && s.file_seek.end != ScanEnd::none;
-    return Sides{
-        Side{run.grading.reference_file, "the answer file", "the answer file's", facts.answer_size, UNKNOWN},
-        Side{s, self_check ? "the answer file" : "the output", self_check ? "the answer file's" : "the output's",
-             self_check ? facts.answer_size : facts.output_size, line_one_known ? s.line_seek.stop : UNKNOWN},
-    };
-}
+const Wording WORDING[] = {
+    {FactId::interrupted, "The grading run was interrupted by the break key and gave no verdict."},
+    {FactId::verdict_lost, "The verdict was never written out: writing standard output failed with {code}."},
+    {FactId::run_failed, "The grading run failed while {step}, with {code}."},
+    {FactId::output_unreadable,
+     "Reading {name} failed at {at}: {name} could not be read whole, so the grader gave no verdict on it."},
+    {FactId::output_close_failed, "Closing {name} failed, with {code}, so the grader gave no verdict on it."},
+    {FactId::answer_unreadable, "Reading {name} failed at {at}: {name} could not be read whole."},
+    {FactId::too_many_values, "Both first lines hold more than {max} values, the most the grader keeps."},
+    {FactId::output_not_opened, "{Name} could not be opened: {code}."},
+    {FactId::answer_starts_with_mark,
+     "{Name} holds no value: it begins with a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
+    {FactId::answer_blanks_then_mark, "{Name} holds no value: only blanks and line ends come before a 0x1A at "
+                                      "{at}{ctx}, which ends the file's data{unread}."},
+    {FactId::answer_empty, "{Name} holds no value: it is empty."},
+    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at offset "
+                                 "{off}."},
+    {FactId::not_an_integer, "{Label} is not an integer: {tok} at {at}{ctx}."},
+    {FactId::why_refused, "Why: {why}."},
+    {FactId::read_failed_in_token, "Reading {name} failed with {code} while {label} was being read, at {at}{after}."},
+    {FactId::first_line_ends, "{Own} first line holds {hold} and ends at {end}."},
+    {FactId::first_line_empty, "{Own} first line holds no value: it ends at {end}."},
+    {FactId::output_empty, "{Own} first line holds no value: {name} is empty."},
+    {FactId::first_line_goes_on_value, "{Own} first line holds {hold} and goes on with {nth} value at {at}{ctx}."},
+    {FactId::first_line_goes_on_other,
+     "{Own} first line holds {hold} and goes on with {tok} at {at}{ctx}, which is not an integer."},
+    {FactId::first_line_goes_on, "{Own} first line holds {hold} and goes on at {at}{ctx}."},
+    {FactId::answer_line_has_value, "{Own} first line holds a value, at {at}{ctx}."},
+    {FactId::answer_line_holds_more, "{Own} first line holds more: its {nth_bare} value is at {at}{ctx}."},
+    {FactId::answer_line_goes_on_other, "{Own} first line goes on with {tok} at {at}{ctx}, which is not an integer."},
+    {FactId::answer_line_goes_on, "{Own} first line goes on at {at}{ctx}."},
+    {FactId::lf_runs_on, "LF does not end a line here, only CR does: {own} LF at {at} is read as a blank, so the "
+                         "first line runs on into the line after it."},
+    {FactId::lf_blank, "LF does not end a line here, only CR does: {own} LF at {at} is read as a blank."},
+    {FactId::hexadecimal, "{Own} {tok} at {at} is hexadecimal: it is read as {v}."},
+    {FactId::hexadecimal_far, "{Own} value at {at} is written in hexadecimal, after \"$\"."},
+    {FactId::cut_in_line, "{Own} number at {at} is longer than 32 bytes, the most one value holds: its first 32 "
+                          "bytes, {tok}, are one value, and what follows them is read apart from it."},
+    {FactId::cut_in_line_far, "{Own} number at {at} is longer than 32 bytes, the most one value holds: it is read "
+                              "as more than one value."},
+    {FactId::cut_part_b, "{Own} number at {at} is longer than 32 bytes, the most one value holds: only its first 32 "
+                         "bytes, {tok}, are read, as one value, and nothing after them."},
+    {FactId::part_a_right, "Part (a) is right: each of the answer file's {hold} is on it."},
+    {FactId::part_a_wrong, "Part (a) is wrong: value {n} of the answer file's first line, {v}, is not on it."},
+    {FactId::part_b_missing_mark_in_line,
+     "Part (b) is missing: the 0x1A that ends the first line ends {own} data."},
+    {FactId::part_b_missing_no_cr, "Part (b) is missing: {name} holds no CR, so all of it is its first line."},
+    {FactId::part_b_missing_mark_after_line,
+     "Part (b) is missing: a 0x1A right after the first line's line end, at {at}{ctx}, ends {own} data{unread}."},
+    {FactId::part_b_missing_end_after_line,
+     "Part (b) is missing: {name} ends right after its first line's line end, at offset {off}."},
+    {FactId::part_b_missing_blanks_mark, "Part (b) is missing: only blanks and line ends follow the first line, up "
+                                         "to a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
+    {FactId::part_b_missing_blanks_end, "Part (b) is missing: only blanks and line ends follow the first line, up "
+                                        "to the end of the file, at offset {off}."},
+    {FactId::part_b_wrong,
+     "Part (b) is wrong: {name} gives {v}, at {at}{ctx}, where the answer file gives {v2}."},
+    {FactId::part_b_right, "Part (b) is right: {name} gives {v}, at {at}{ctx}, as the answer file does."},
+    {FactId::part_b_counts_zero, "{Name} holds nothing after its first line, so its part (b) answer counts as 0."},
+    {FactId::mark_after_answer, "A 0x1A right after {own} answer, at {at}, ends its data{unread}."},
+    {FactId::check_lost_full_score,
+     "Grading the answer file against itself gave no verdict: writing its output failed with {code}."},
+    {FactId::check_reopen_failed, "The answer file could not be opened a second time, as an output: {code}."},
+    {FactId::check_blank_first_line, "Line 1 of the answer file holds no value: it ends at its CR at {at}{ctx}."},
+    {FactId::check_skip_advice, "The grader skips such lines at the start of the answer file only, so an output "
+                                "that copies this file scores 0: remove the lines before the first line of values."},
+    {FactId::check_one_line, "Line 1 ends at the end of the file, at offset {off}: it holds no CR, so the whole file "
+                             "is one line, read as {hold}, and there is no part (b) answer."},
+    {FactId::check_crlf_advice, "End every line with CR LF."},
+    {FactId::check_line_one_mark, "Line 1 ends at a 0x1A at {at}{ctx}, which ends the file's data{unread}; no part "
+                                  "(b) answer comes before it."},
+    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
+                                   "is at offset {off2}), up to a 0x1A at {at}{ctx}, which ends the file's "
+                                   "data{unread}."},
+    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
+                                  "is at offset {off2}), up to the end of the file, at offset {off}."},
+    {FactId::check_too_many_values, "The answer file's first line holds more than {max} values, the most the grader "
+                                    "keeps."},
+    {FactId::check_failed, "Grading the answer file against itself failed while {step}, with {code}."},
+    {FactId::check_interrupted, "Grading the answer file against itself was interrupted by the break key."},
+    {FactId::check_not_ten, "Graded against itself, the answer file does not score 10: it gets \"{verdict}\" with "
+                            "{score}."},
+    {FactId::check_not_ten_no_verdict, "Graded against itself, the answer file does not score 10."},
+};
 
-std::string empty_answer_text(const Side& answer)
+const char* pattern_of(FactId id)
 {
-    const ScanRecord& seek = answer.file.file_seek;
-    std::string text = "The answer file holds no value: ";
-    if (seek.end == ScanEnd::end_mark)
-        return text + (seek.stop == 0 ? "it begins with a 0x1A" : "only blanks and line ends come before a 0x1A") +
-               " at " + at(answer, seek.stop) + around(answer, seek.stop) + end_mark_tail(answer, seek.stop) + ".\n";
-    if (seek.stop == 0)
-        return text + "it is empty.\n";
-    return text + "it holds only blanks and line ends, up to its end at offset " + number(seek.stop) + ".\n";
-}
-
-std::string count_text(const RunSnapshot& run, const Sides& sides)
-{
-    const GradingState& g = run.grading;
-    const TextFile& s = sides.output.file;
-    const TextFile& r = sides.answer.file;
-    int n = g.pair_count;
-    std::string text;
-    if (s.line_seek.end == ScanEnd::non_blank) {
-        std::uint64_t next = s.line_seek.stop;
-        text += "The answer file's first line holds " + holding(g.reference_values, n) + " and ends at " +
-                line_end_text(sides.answer, r.line_seek, 0) + ".\n";
-        text += "The output's first line holds " + holding(g.contestant_values, n) + " and goes on with a " +
-                ordinal(n + 1) + " value at " + at(sides.output, next, 1) + around(sides.output, next) + ".\n";
-        text += lf_note(sides.output, 0, next, ", so the first line runs on into the line after it");
-        text += first_line_notes(sides.output, next);
-        return text;
-    }
-    std::uint64_t next = r.line_seek.stop;
-    if (s.line_seek.end == ScanEnd::data_end && s.line_seek.stop == 0)
-        text += "The output's first line holds no value: the output is empty.\n";
-    else if (n == 0)
-        text += "The output's first line holds no value: it ends at " + line_end_text(sides.output, s.line_seek, 1) +
-                ".\n";
-    else
-        text += "The output's first line holds " + holding(g.contestant_values, n) + " and ends at " +
-                line_end_text(sides.output, s.line_seek, 1) + ".\n";
-    text += lf_note(sides.output, 0, s.line_seek.stop, "");
-    if (n == 0)
-        text += "The answer file's first line holds values, from " + at(sides.answer, next);
-    else
-        text += "The answer file's first line holds more: its " + ordinal(n + 1) + " value is at " +
-                at(sides.answer, next);
-    text += around(sides.answer, next) + ".\n";
-    return text;
-}
-
-std::string first_line_text(const RunSnapshot& run, const Sides& sides)
-{
-    const GradingState& g = run.grading;
-    const TextFile& s = sides.output.file;
-    std::string text = "The output's first line holds " + holding(g.contestant_values, g.pair_count) + " and ends at " +
-                       line_end_text(sides.output, s.line_seek, 1) + ".\n";
-    text += lf_note(sides.output, 0, s.line_seek.stop, "");
-    text += first_line_notes(sides.output, s.line_seek.stop);
-    if (g.missing_count == 0) {
-        text += "Part (a) is right: each of the answer file's " + holding(g.reference_values, g.pair_count) +
-                " is on it.\n";
-    } else {
-        int k = g.search_slot;
-        text += "Part (a) is wrong: value " + std::to_string(k) + " of the answer file's first line, " +
-                std::to_string(g.reference_values.slot[k]) + ", is not on it.\n";
-    }
-    return text;
-}
-
-// Whether the bytes from..to are a line end alone, CR or CR LF.
-bool line_end_alone(const TextFile& f, std::uint64_t from, std::uint64_t to)
-{
-    if (!at_hand(f, from, to) || to - from < 1 || to - from > 2 || *byte_at(f, from) != CR)
-        return false;
-    return to - from == 1 || *byte_at(f, from + 1) == LF;
-}
-
-std::string no_part_b_text(const Sides& sides)
-{
-    const TextFile& s = sides.output.file;
-    switch (s.line_seek.end) {
-    case ScanEnd::end_mark:
-        return "Part (b) is missing: the 0x1A that ends the first line ends the output's data.\n";
-    case ScanEnd::data_end:
-        return "Part (b) is missing: the output holds no CR, so all of it is its first line.\n";
-    default:
-        break;
-    }
-    const ScanRecord& seek = s.file_seek;
-    if (line_end_alone(s, seek.start, seek.stop)) {
-        if (seek.end == ScanEnd::end_mark)
-            return "Part (b) is missing: a 0x1A right after the first line's line end, at " +
-                   at(sides.output, seek.stop) + around(sides.output, seek.stop) + ", ends the output's data" +
-                   unread_after(sides.output, seek.stop) + ".\n";
-        return "Part (b) is missing: the output ends right after its first line's line end, at offset " +
-               number(seek.stop) + ".\n";
-    }
-    std::string text = "Part (b) is missing: only blanks and line ends follow the first line, up to ";
-    if (seek.end == ScanEnd::end_mark)
-        return text + "a 0x1A at " + at(sides.output, seek.stop) + around(sides.output, seek.stop) +
-               end_mark_tail(sides.output, seek.stop) + ".\n";
-    return text + "the end of the file, at offset " + number(seek.stop) + ".\n";
-}
-
-// What the part (b) tokens of both files tell beyond their values.
-std::string part_b_notes(const Sides& sides)
-{
-    std::string text;
-    for (const Side* side : {&sides.output, &sides.answer}) {
-        const TextFile& f = side->file;
-        const ScanRecord& scan = f.token_scan;
-        if (f.token_length == 0) {
-            text += capitalised(side->name) +
-                    " holds nothing after its first line, so its part (b) answer counts as 0.\n";
-            continue;
-        }
-        TokenPlace place{scan.stop - f.token_length, f.token_length};
-        text += token_notes(*side, place, f.token, is_hexadecimal_token(f.token, f.token_length),
-                            scan.end == ScanEnd::token_full, 0);
-        if (scan.end == ScanEnd::end_mark)
-            text += "A 0x1A right after " + std::string(side->owner) + " answer, at " + at(*side, scan.stop) +
-                    ", ends its data" + unread_after(*side, scan.stop) + ".\n";
-    }
-    return text;
-}
-
-std::string part_b_text(const RunSnapshot& run, const RunAccount& account, const Sides& sides)
-{
-    const GradingState& g = run.grading;
-    const TextFile& s = sides.output.file;
-    std::uint64_t offset = s.token_scan.stop - s.token_length;
-    switch (account.verdict) {
-    case VerdictKind::no_part_b:
-        return no_part_b_text(sides);
-    case VerdictKind::bad_part_b:
-        return token_failure(sides.output, "the output's part (b) answer", run.last_taken_io_status, 0);
-    case VerdictKind::part_b_wrong:
-        return "Part (b) is wrong: the output gives " + std::to_string(g.contestant_answer) + ", at " +
-               at(sides.output, offset) + around(sides.output, offset) + ", where the answer file gives " +
-               std::to_string(g.reference_answer) + ".\n" + part_b_notes(sides);
-    case VerdictKind::part_b_right:
-        return "Part (b) is right: the output gives " + std::to_string(g.contestant_answer) + ", at " +
-               at(sides.output, offset) + around(sides.output, offset) + ", as the answer file does.\n" +
-               part_b_notes(sides);
-    default:
-        return "";
-    }
-}
-
-std::string verdict_explanation(const RunSnapshot& run, const RunAccount& account, const Sides& sides)
-{
-    const GradingState& g = run.grading;
-    switch (account.verdict) {
-    case VerdictKind::no_file:
-        return "The output could not be opened: " + code_text(run.last_taken_io_status) + ".\n";
-    case VerdictKind::empty_reference:
-        return empty_answer_text(sides.answer);
-    case VerdictKind::bad_value:
-        return token_failure(sides.output, "value " + std::to_string(g.pair_count) + " of the output's first line",
-                             run.last_taken_io_status, 1);
-    case VerdictKind::count_differs:
-        return count_text(run, sides);
-    case VerdictKind::no_part_b:
-    case VerdictKind::bad_part_b:
-    case VerdictKind::part_b_wrong:
-    case VerdictKind::part_b_right:
-        return first_line_text(run, sides) + part_b_text(run, account, sides);
-    case VerdictKind::none:
-        break;
-    }
+    for (const Wording& wording : WORDING)
+        if (wording.id == id)
+            return wording.pattern;
     return "";
 }
 
-std::string fatal_explanation(const RunSnapshot& run, const RunAccount& account, const Sides& sides)
+// How a line ends at the fact's position, after "ends at".
+std::string end_text(const Fact& fact)
 {
-    std::string text = "The grading run failed while " + place_text(account.place) + ", with " +
-                       code_text(account.code) + ".\n";
-    auto is = [&](FailingPlace place) {
-        return account.place == place;
-    };
-    const std::string value = "value " + std::to_string(run.grading.pair_count) + " of the answer file's first line";
-    if (is(PLACE_PAIR_REFERENCE_VALUE))
-        text += token_failure(sides.answer, value, account.code, 0);
-    else if (is(PLACE_REFERENCE_ANSWER))
-        text += token_failure(sides.answer, "the answer file's part (b) answer", account.code, 0);
-    else if (is(PLACE_TOO_MANY_VALUES))
-        text += "Both first lines hold more than " + std::to_string(MAX_VALUES) +
-                " values, the most the grader keeps.\n";
+    switch (fact.mark) {
+    case Mark::cr: return "its CR at " + position_text(fact.at) + context_text(fact.at);
+    case Mark::end_mark:
+        return "a 0x1A at " + position_text(fact.at) + context_text(fact.at) + ", which ends the file's data" +
+               unread_text(fact.unread);
+    case Mark::data_end: return "the end of the file, at offset " + std::to_string(fact.at.offset) + context_text(fact.at);
+    default: return "offset " + std::to_string(fact.at.offset);
+    }
+}
+
+std::string why_text(const Fact& fact)
+{
+    std::string text = fact.cut == TokenCut::yes
+                           ? "the number written there is longer than 32 bytes, the most one value holds; its first "
+                             "32 bytes are read as one value, which " + fault_text(fact)
+                           : "it " + fault_text(fact);
+    if (fact.read_failed_after)
+        text += "; the read after it failed";
     return text;
 }
 
-// An answer file that starts with lines holding no value.
-bool starts_with_blank_line(const RunSnapshot& run)
+std::string argument(const Fact& fact, std::string_view name)
 {
-    const TextFile& s = run.grading.contestant_file;
-    return run.grading.pair_count == 0 && s.line_seek.end == ScanEnd::line_end;
+    bool as_answer = fact.side == FileSide::answer || fact.answer_named;
+    std::string file = as_answer ? "the answer file" : "the output";
+    std::string owner = file + "'s";
+    if (name == "Own") return capitalised(owner);
+    if (name == "own") return owner;
+    if (name == "Name") return capitalised(file);
+    if (name == "name") return file;
+    if (name == "at") return position_text(fact.at);
+    if (name == "ctx") return context_text(fact.at);
+    if (name == "off") return std::to_string(fact.at.offset);
+    if (name == "off2") return std::to_string(fact.at2.offset);
+    if (name == "tok") return quoted(fact.bytes, fact.byte_count);
+    if (name == "v") return std::to_string(fact.value);
+    if (name == "v2") return std::to_string(fact.value2);
+    if (name == "hold") return holding_text(fact);
+    if (name == "n") return std::to_string(fact.count);
+    if (name == "nth") return with_article(fact.count);
+    if (name == "nth_bare") return ordinal(fact.count);
+    if (name == "code") return code_text(fact.code);
+    if (name == "unread") return unread_text(fact.unread);
+    if (name == "end") return end_text(fact);
+    if (name == "label") return role_text(fact, owner);
+    if (name == "Label") return capitalised(role_text(fact, owner));
+    if (name == "why") return why_text(fact);
+    if (name == "step") return place_text(fact.place);
+    if (name == "verdict") return std::string(verdict_text(fact.verdict));
+    if (name == "score") return std::to_string(fact.score);
+    if (name == "max") return std::to_string(MAX_VALUES);
+    if (name == "after") return fact.byte_count > 0 ? ", after its first bytes " + quoted(fact.bytes, fact.byte_count) : "";
+    return "{" + std::string(name) + "}";
 }
 
-std::string answer_without_part_b(const RunSnapshot& run, const Side& file)
+std::string sentence(const Fact& fact)
 {
-    const TextFile& f = file.file;
-    switch (f.line_seek.end) {
-    case ScanEnd::data_end: {
-        std::string text = "Line 1 ends at the end of the file, at offset " + number(f.line_seek.stop) +
-                           ": it holds no CR, so the whole file is one line, read as " +
-                           holding(run.grading.reference_values, run.grading.pair_count) +
-                           ", and there is no part (b) answer.\n";
-        std::string lf = lf_note(file, 0, f.line_seek.stop, "");
-        return lf.empty() ? text : text + lf + "End every line with CR LF.\n";
+    std::string_view pattern = pattern_of(fact.id);
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            text += pattern[i];
+            continue;
+        }
+        text += argument(fact, pattern.substr(i + 1, close - i - 1));
+        i = close;
     }
-    case ScanEnd::end_mark:
-        return "Line 1 ends at a 0x1A at " + at(file, f.line_seek.stop, 1) + around(file, f.line_seek.stop) +
-               end_mark_tail(file, f.line_seek.stop) + "; the part (b) answer must come before it.\n";
-    default:
-        break;
-    }
-    std::string text = "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR is at offset " +
-                       number(f.line_seek.stop) + "), up to ";
-    if (f.file_seek.end == ScanEnd::end_mark)
-        return text + "a 0x1A at " + at(file, f.file_seek.stop) + around(file, f.file_seek.stop) +
-               end_mark_tail(file, f.file_seek.stop) + ".\n";
-    return text + "the end of the file, at offset " + number(f.file_seek.stop) + ".\n";
+    return text + "\n";
+}
+
+void append(FactList& to, const FactList& from)
+{
+    for (int i = 0; i < from.count && to.count < MAX_FACTS; ++i)
+        to.fact[to.count++] = from.fact[i];
 }
 
 } // namespace
@@ -588,7 +1045,6 @@ std::string code_text(std::uint16_t code) { return "code " + std::to_string(code
 RunSnapshot take_run_snapshot()
 {
     RunSnapshot snapshot{};
-    snapshot.format = RUN_SNAPSHOT_FORMAT;
     snapshot.grading = grading;
     snapshot.ending = ending;
     snapshot.io_status = io_status();
@@ -596,136 +1052,128 @@ RunSnapshot take_run_snapshot()
     return snapshot;
 }
 
-RunAccount account_of_run(const RunSnapshot& run)
+RunEndKind end_of_run(const RunSnapshot& run)
 {
-    const GradingState& g = run.grading;
-    const TextFile& r = g.reference_file;
-    const TextFile& s = g.contestant_file;
-    RunAccount account{};
-    account.code = run.ending.exit_code;
-    account.place = run.ending.failing_place;
-    account.score = g.score;
-    // The part (a) search starts at slot 1 once the count check has passed.
-    account.part_a_line = g.search_slot > 0;
-    account.part_a_right = account.part_a_line && g.missing_count == 0;
-    account.verdict = VerdictKind::none;
-    if (run.ending.interrupted) {
-        account.end = RunEndKind::interrupted;
-        return account;
-    }
-    if (is_failing_place(run.ending.failing_place)) {
-        account.end = RunEndKind::fatal;
-        return account;
-    }
-    account.end = run.ending.exit_code == 0 ? RunEndKind::verdict : RunEndKind::lost_verdict;
-
-    // The run's steps, each told by the scans it left: the contestant's
-    // file is scanned first in the pair loop, and sought to its end only
-    // once the part (a) line is out.
-    bool output_scanned = s.line_seek.end != ScanEnd::none || s.file_seek.end != ScanEnd::none ||
-                          s.token_scan.end != ScanEnd::none;
-    if (s.state != FileState::open_for_reading && !output_scanned)
-        account.verdict = VerdictKind::no_file;
-    else if (r.file_seek.end != ScanEnd::non_blank)
-        account.verdict = VerdictKind::empty_reference;
-    else if (s.file_seek.end == ScanEnd::none)
-        account.verdict = run.last_taken_io_status != 0 ? VerdictKind::bad_value : VerdictKind::count_differs;
-    else if (s.file_seek.end != ScanEnd::non_blank)
-        account.verdict = VerdictKind::no_part_b;
-    else if (run.last_taken_io_status != 0)
-        account.verdict = VerdictKind::bad_part_b;
-    else if (s.state == FileState::open_for_reading)
-        account.verdict = VerdictKind::part_b_wrong; // the contestant's file is closed only when part (b) is right
-    else
-        account.verdict = VerdictKind::part_b_right;
-    return account;
+    if (run.ending.interrupted)
+        return RunEndKind::interrupted;
+    if (is_failing_place(run.ending.failing_place))
+        return RunEndKind::fatal;
+    return run.ending.exit_code == 0 ? RunEndKind::verdict : RunEndKind::lost_verdict;
 }
 
-std::string_view verdict_text(VerdictKind verdict)
+FailedFile failed_file(const RunSnapshot& run)
 {
-    switch (verdict) {
-    case VerdictKind::no_file: return VERDICT_NO_FILE;
-    case VerdictKind::empty_reference: return VERDICT_EMPTY_REFERENCE;
-    case VerdictKind::bad_value: return VERDICT_BAD_VALUE;
-    case VerdictKind::count_differs: return VERDICT_COUNT_DIFFERS;
-    case VerdictKind::no_part_b: return VERDICT_NO_PART_B;
-    case VerdictKind::bad_part_b: return VERDICT_BAD_PART_B;
-    case VerdictKind::part_b_wrong: return VERDICT_PART_B_WRONG;
-    case VerdictKind::part_b_right: return VERDICT_PART_B_RIGHT;
-    case VerdictKind::none: break;
+    if (end_of_run(run) != RunEndKind::fatal)
+        return FailedFile::none;
+    FailingPlace place = run.ending.failing_place;
+    if (place == PLACE_CLOSE_CONTESTANT)
+        return FailedFile::output;
+    if (place == PLACE_OPEN_REFERENCE)
+        return FailedFile::answer;
+    if (const StepRead* step = step_read(place))
+        return step->side == FileSide::answer ? FailedFile::answer : FailedFile::output;
+    if (place == PLACE_TOO_MANY_VALUES)
+        return FailedFile::none;
+    return FailedFile::standard_output;
+}
+
+FactList facts_of_run(const RunSnapshot& run, const ExplainFacts& facts)
+{
+    Builder b = builder_of(run, facts, false);
+    switch (end_of_run(run)) {
+    case RunEndKind::interrupted:
+        b.add(FactId::interrupted, b.output);
+        break;
+    case RunEndKind::fatal:
+        fatal_facts(b);
+        break;
+    case RunEndKind::lost_verdict:
+        b.add(FactId::verdict_lost, b.output).code = run.ending.exit_code;
+        verdict_facts(b);
+        break;
+    case RunEndKind::verdict:
+        verdict_facts(b);
+        break;
     }
-    return "";
+    return b.list;
+}
+
+FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts)
+{
+    const GradingState& g = run.grading;
+    RunEndKind end = end_of_run(run);
+    bool full_score = g.verdict == Verdict::part_b_right && g.score == POINTS_PART_A + POINTS_PART_B;
+    Builder b = builder_of(run, facts, true);
+    if (end == RunEndKind::verdict && full_score)
+        return b.list;
+    if (end == RunEndKind::fatal) {
+        FailingPlace place = run.ending.failing_place;
+        std::uint16_t code = run.ending.exit_code;
+        if (code == CODE_INVALID_NUMBER && place == PLACE_PAIR_REFERENCE_VALUE)
+            token_failure(b, b.answer, Role::first_line_value, g.pair_count, code, 0);
+        else if (code == CODE_INVALID_NUMBER && place == PLACE_REFERENCE_ANSWER)
+            token_failure(b, b.answer, Role::part_b_answer, 0, code, 0);
+        else if (place == PLACE_TOO_MANY_VALUES)
+            b.add(FactId::check_too_many_values, b.answer);
+        else {
+            Fact& fact = b.add(FactId::check_failed, b.answer);
+            fact.place = place;
+            fact.code = code;
+        }
+        return b.list;
+    }
+    if (end == RunEndKind::interrupted) {
+        b.add(FactId::check_interrupted, b.answer);
+        return b.list;
+    }
+    // A verdict that did not go out says nothing against the file when it was the full score.
+    if (full_score) {
+        b.add(FactId::check_lost_full_score, b.answer).code = run.ending.exit_code;
+        return b.list;
+    }
+    switch (g.verdict) {
+    case Verdict::no_file:
+        b.add(FactId::check_reopen_failed, b.answer).code = run.last_taken_io_status;
+        return b.list;
+    case Verdict::empty_reference:
+        empty_answer(b);
+        return b.list;
+    case Verdict::count_differs:
+        if (starts_with_blank_line(run)) {
+            Fact& fact = b.add(FactId::check_blank_first_line, b.output);
+            fact.at = spot(b.output, b.output.log().line_seek.stop, true, 1);
+            fact.mark = Mark::cr;
+            b.add(FactId::check_skip_advice, b.output);
+            return b.list;
+        }
+        break;
+    case Verdict::no_part_b:
+        answer_without_part_b(b);
+        return b.list;
+    default:
+        break;
+    }
+    Fact& fact = b.add(g.verdict != Verdict::none ? FactId::check_not_ten : FactId::check_not_ten_no_verdict, b.answer);
+    fact.verdict = g.verdict;
+    fact.score = g.score;
+    append(b.list, facts_of_run(run, facts));
+    return b.list;
+}
+
+std::string render_facts(const FactList& facts)
+{
+    std::string text;
+    for (int i = 0; i < facts.count; ++i)
+        text += sentence(facts.fact[i]);
+    return text;
 }
 
 std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts)
 {
-    RunAccount account = account_of_run(run);
-    Sides sides = sides_of(run, facts, false);
-    switch (account.end) {
-    case RunEndKind::interrupted:
-        return "The grading run was interrupted by the break key and gave no verdict.\n";
-    case RunEndKind::fatal:
-        return fatal_explanation(run, account, sides);
-    case RunEndKind::lost_verdict:
-        return "The verdict was never written out: writing standard output failed with " + code_text(account.code) +
-               ".\n" + verdict_explanation(run, account, sides);
-    case RunEndKind::verdict:
-        break;
-    }
-    return verdict_explanation(run, account, sides);
+    return render_facts(facts_of_run(run, facts));
 }
 
 std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts)
 {
-    RunAccount account = account_of_run(run);
-    if (account.end == RunEndKind::verdict && account.verdict == VerdictKind::part_b_right &&
-        account.score == POINTS_PART_A + POINTS_PART_B)
-        return "";
-    Sides sides = sides_of(run, facts, true);
-    const Side& file = sides.output; // the answer file as an output: line 1 is its first line
-    if (account.end == RunEndKind::fatal) {
-        auto is = [&](FailingPlace place) {
-            return account.place == place;
-        };
-        if (account.code == CODE_INVALID_NUMBER && is(PLACE_PAIR_REFERENCE_VALUE))
-            return token_failure(sides.answer,
-                                 "value " + std::to_string(run.grading.pair_count) + " of the answer file's first line",
-                                 account.code, 0);
-        if (account.code == CODE_INVALID_NUMBER && is(PLACE_REFERENCE_ANSWER))
-            return token_failure(sides.answer, "the answer file's part (b) answer", account.code, 0);
-        if (is(PLACE_TOO_MANY_VALUES))
-            return "The answer file's first line holds more than " + std::to_string(MAX_VALUES) +
-                   " values, the most the grader keeps.\n";
-        return "Grading the answer file against itself failed while " + place_text(account.place) + ", with " +
-               code_text(account.code) + ".\n";
-    }
-    if (account.end == RunEndKind::interrupted)
-        return "Grading the answer file against itself was interrupted by the break key.\n";
-    // A verdict that did not go out says nothing against the file when it was the full score.
-    if (account.verdict == VerdictKind::part_b_right && account.score == POINTS_PART_A + POINTS_PART_B)
-        return "Grading the answer file against itself gave no verdict: writing its output failed with " +
-               code_text(account.code) + ".\n";
-    switch (account.verdict) {
-    case VerdictKind::no_file:
-        return "The answer file could not be opened a second time, as an output: " +
-               code_text(run.last_taken_io_status) + ".\n";
-    case VerdictKind::empty_reference:
-        return empty_answer_text(sides.answer);
-    case VerdictKind::count_differs:
-        if (starts_with_blank_line(run))
-            return "Line 1 of the answer file holds no value: it ends at its CR at " +
-                   at(file, file.file.line_seek.stop, 1) + around(file, file.file.line_seek.stop) +
-                   ".\nThe grader skips such lines at the start of the answer file only, so an output that "
-                   "copies this file scores 0: remove the lines before the first line of values.\n";
-        break;
-    case VerdictKind::no_part_b:
-        return answer_without_part_b(run, file);
-    default:
-        break;
-    }
-    std::string text = "Graded against itself, the answer file does not score 10";
-    if (account.verdict != VerdictKind::none)
-        text += ": it gets \"" + std::string(verdict_text(account.verdict)) + "\" with " +
-                std::to_string(account.score);
-    return text + ".\n" + explain_run(run, facts);
+    return render_facts(facts_of_answer_check(run, facts));
 }

@@ -1,7 +1,13 @@
 // Why a grading run came to its verdict, in plain English for a jury, told
-// from the run's own records: what the text layer found while reading and
-// what the grading run kept. Nothing is read again and nothing is graded a
-// second time; nothing here calls the operating system.
+// from the run's own records: the verdict the run stored, what the text
+// layer found while reading (where each scan stopped, the tokens, why the
+// number reader refused one) and the values the run kept. Nothing is read
+// again and nothing is graded a second time; nothing here calls the
+// operating system.
+//
+// The facts come first, as data (a position, the bytes around it, a token,
+// a value, a count), so that each can be held against the files' bytes;
+// the words come second, from one table of sentences.
 #pragma once
 
 #include <cstdint>
@@ -12,27 +18,20 @@
 #include "grader/grading.h"
 #include "textio/output.h"
 
-// The first field of every snapshot: bytes that begin otherwise are none.
-constexpr std::uint32_t RUN_SNAPSHOT_FORMAT = 0x7A6D5201;
-
 // The grading run's state as the run ends, whole: both TextFiles with the
-// block last read and their scan records, both value lists, the counts and
-// the ending. Fixed size and free of pointers, so that the grading process
-// can hand it over as bytes, in one write.
+// block last read and their scan logs, both value lists, the verdict, the
+// counts and the ending. A copy, so that the explanation never depends on
+// what a later run does to the live state.
 struct RunSnapshot {
-    std::uint32_t format;
     GradingState grading;
     EndingRecord ending;
     std::uint16_t io_status;
     std::uint16_t last_taken_io_status;
 };
 static_assert(std::is_trivially_copyable_v<RunSnapshot>);
-// A pipe takes up to PIPE_BUF bytes (4096 on Linux) in one piece.
-static_assert(sizeof(RunSnapshot) <= 4096);
 
-// Copies the process-wide state of the run. Call it once the ending has run
-// (after end_run or fail_run has recorded it), before the process ends.
-// Allocates nothing.
+// Copies the state of the run. Call it once the ending has run (after
+// end_run or fail_run has recorded it). Allocates nothing.
 RunSnapshot take_run_snapshot();
 
 enum class RunEndKind : std::uint8_t {
@@ -42,54 +41,180 @@ enum class RunEndKind : std::uint8_t {
     interrupted,  // the break key: status 255, no verdict
 };
 
-enum class VerdictKind : std::uint8_t {
-    none, // no verdict was reached
-    no_file,
-    empty_reference,
-    bad_value,
-    count_differs,
-    no_part_b,
-    bad_part_b,
-    part_b_wrong,
-    part_b_right,
-};
+// How the run ended, from its ending record.
+RunEndKind end_of_run(const RunSnapshot& run);
 
-// What a run came to, worked out from its records alone (how each scan
-// ended, the codes taken, the counts and the ending), never from the text
-// it wrote: a check that the records tell the same story as the verdict.
-struct RunAccount {
-    RunEndKind end;
-    VerdictKind verdict;   // for verdict and lost_verdict; none otherwise
-    bool part_a_line;      // the run came as far as the part (a) line
-    bool part_a_right;     // with part_a_line
-    int score;             // the score the run held at its end
-    std::uint16_t code;    // the exit code (before its low 8 bits are taken)
-    FailingPlace place;    // for fatal
+// Whose file a fatal run could not go on with.
+enum class FailedFile : std::uint8_t {
+    none,            // no fatal end, or one that no file caused (too many values)
+    answer,          // reading the answer file failed, or it holds what the grader refuses
+    output,          // reading or closing the contestant's output failed
+    standard_output, // writing the grader's own lines failed
 };
-
-RunAccount account_of_run(const RunSnapshot& run);
+FailedFile failed_file(const RunSnapshot& run);
 
 // A program's code in words: "code 4 (too many open files)".
 std::string code_text(std::uint16_t code);
 
-// The grader's text for each verdict; empty for none.
-std::string_view verdict_text(VerdictKind verdict);
-
 // What the caller learnt of the files by itself; -1 when it does not know
-// (a pipe). Used to say how many bytes after a 0x1A were never read.
+// (a pipe). Used to say how many bytes after a 0x1A were never read, and
+// whether a token of 32 bytes ended with the file.
 struct ExplainFacts {
     std::int64_t answer_size = -1;
     std::int64_t output_size = -1;
 };
 
-// The "why" lines of a contestant's run, each ending in LF: for each
-// position a line (as the grader counts lines, ended by CR only, when the
-// bytes before it are at hand) and a byte offset from 0, and the bytes
-// around it, escaped.
+// ---------------------------------------------------------------- facts
+
+enum class FileSide : std::uint8_t { answer, output };
+
+// What lies at a fact's position, as the fact states it.
+enum class Mark : std::uint8_t {
+    none,      // the fact states no byte there (a position only)
+    cr,        // a CR
+    lf,        // an LF
+    end_mark,  // a 0x1A
+    data_end,  // the end of the file: the offset is its size
+    token,     // the token in Fact::bytes begins there
+};
+
+// Whether a token that a fact quotes is an integer to the number reader.
+enum class Integer : std::uint8_t { unstated, yes, no };
+
+// Every sentence the explanations say; the wording of each is in explain.cpp's table.
+enum class FactId : std::uint8_t {
+    interrupted,
+    verdict_lost,
+    run_failed,
+    output_unreadable,   // a fatal failed read of the output, at the position
+    output_close_failed,
+    answer_unreadable,   // a fatal failed read of the answer file
+    too_many_values,
+    output_not_opened,
+    answer_starts_with_mark,
+    answer_blanks_then_mark,
+    answer_empty,
+    answer_only_blanks,
+    not_an_integer,      // the token at the position, as the role says
+    why_refused,         // why the number reader refused it (fault, cut, read_failed_after)
+    read_failed_in_token,
+    first_line_ends,     // count values, then the line end at the position (mark)
+    first_line_empty,    // no value, then the line end at the position
+    output_empty,
+    first_line_goes_on_value,  // count values, then the (count + 1)th value at the position
+    first_line_goes_on_other,  // count values, then a token that is no integer
+    first_line_goes_on,        // count values, then more at the position
+    answer_line_has_value,     // the answer's first line holds a value at the position
+    answer_line_holds_more,    // its (count + 1)th value is at the position
+    answer_line_goes_on_other,
+    answer_line_goes_on,
+    lf_runs_on,          // the LF at the position lies between the last value and what follows (at2)
+    lf_blank,            // the LF at the position is read as a blank
+    hexadecimal,         // the token at the position is hexadecimal and reads as value
+    hexadecimal_far,     // a hexadecimal token at the position, its bytes no longer at hand
+    cut_in_line,         // the token at the position was cut; the rest is read apart
+    cut_in_line_far,
+    cut_part_b,          // the part (b) answer at the position was cut; the rest is never read
+    part_a_right,
+    part_a_wrong,        // value `count` of the answer's first line, `value`, is not on the output's
+    part_b_missing_mark_in_line,
+    part_b_missing_no_cr,
+    part_b_missing_mark_after_line,
+    part_b_missing_end_after_line,
+    part_b_missing_blanks_mark,
+    part_b_missing_blanks_end,
+    part_b_wrong,        // the output's value at the position against the answer file's value2
+    part_b_right,
+    part_b_counts_zero,
+    mark_after_answer,
+    check_lost_full_score,
+    check_reopen_failed,
+    check_blank_first_line,
+    check_skip_advice,
+    check_one_line,
+    check_crlf_advice,
+    check_line_one_mark,
+    check_no_part_b_mark,
+    check_no_part_b_end,
+    check_too_many_values,
+    check_failed,
+    check_interrupted,
+    check_not_ten,
+    check_not_ten_no_verdict,
+};
+
+// The role of a token that a fact speaks of.
+enum class Role : std::uint8_t { none, first_line_value, part_b_answer };
+
+constexpr int VALUES_SHOWN = 10;
+constexpr int CONTEXT_BYTES = 10;
+
+// A position in one file: the byte offset from 0, its line as the grader
+// counts lines (by CR only; 0 when the bytes before it are not at hand) and
+// the bytes around it, as far as they are at hand.
+struct Spot {
+    bool given;
+    std::uint64_t offset;
+    std::int32_t line;
+    bool context; // the bytes around it are shown
+    std::uint8_t before_length;
+    std::uint8_t after_length;
+    std::uint8_t before[CONTEXT_BYTES];
+    std::uint8_t after[CONTEXT_BYTES];
+};
+
+struct Fact {
+    FactId id;
+    FileSide side;   // whose bytes the positions, tokens and values are
+    bool answer_named; // the output side is the answer file graded against itself
+    Spot at;
+    Mark mark;       // what lies at `at`
+    Spot at2;        // a second position (a byte at fault, where a line goes on); no context
+    std::uint8_t bytes[TOKEN_MAX]; // a token (Mark::token) or the byte at at2
+    std::uint8_t byte_count;
+    Integer integer; // whether the quoted token is an integer
+    TokenCut cut;    // yes: the token at `at` runs past 32 bytes
+    Role role;
+    std::int32_t value;
+    std::int32_t value2;
+    std::int32_t count;       // a number of values, a value's number, as the id says
+    std::int16_t value_count; // how many values the line holds; the first VALUES_SHOWN are in values
+    std::int32_t values[VALUES_SHOWN];
+    std::int64_t unread;      // bytes after a 0x1A never read; -1 not known
+    std::uint16_t code;
+    FailingPlace place;
+    NumberFault fault;        // for why_refused
+    bool hexadecimal_token;   // for why_refused
+    bool read_failed_after;   // the token's read ended at a failed read: the bytes stated are its start
+    Verdict verdict;          // for check_not_ten
+    std::int16_t score;
+};
+
+constexpr int MAX_FACTS = 24;
+
+struct FactList {
+    Fact fact[MAX_FACTS];
+    int count;
+};
+
+// The facts of a contestant's run.
+FactList facts_of_run(const RunSnapshot& run, const ExplainFacts& facts);
+
+// The facts of a run that graded the answer file against itself: none when
+// it scored 10, the file being usable; otherwise what is wrong with the
+// answer file and where. facts.output_size is the answer file's size as well.
+FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
+
+// The facts in English, a line each, each ending in LF.
+std::string render_facts(const FactList& facts);
+
+// The "why" lines of a contestant's run: render_facts(facts_of_run(...)).
+// For each position a line (when the bytes before it are at hand) and a
+// byte offset from 0, and the bytes around it, escaped. A fatal run is
+// explained too: which step failed, and on whose file.
 std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts);
 
 // For a run that graded the answer file against itself: empty when it
-// scored 10, the file being usable; otherwise what is wrong with the answer
-// file and where, for the problem setter to act on. facts.output_size is
-// the answer file's size as well.
+// scored 10; otherwise what is wrong with the answer file and where, for the
+// problem setter to act on.
 std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts);

@@ -14,19 +14,61 @@ constexpr int NO_BYTE = -1;
 
 void store_host_failure(HostResult result) { set_io_status(code_of_host_result(result)); }
 
-void refill_buffer(TextFile& file)
+bool is_blank(int byte) { return byte <= LAST_BLANK; }
+
+// Reads the next block into the buffer; false at the end of data, where
+// the buffer stays as it is: empty for reading but holding the file's last
+// block, whose bytes a report may still show.
+inline bool load_block(TextFile& file)
 {
     std::uint16_t got = 0;
     HostResult result = host_read(file.handle, file.buffer, TEXT_BUFFER_SIZE, &got);
-    // At the end of data the buffer stays as it is, empty for reading but
-    // holding the file's last block, whose bytes a report may still show.
     if (result == 0 && got == 0)
-        return;
+        return false;
     file.buffer_offset += file.buffer_end;
     file.buffer_pos = 0;
     file.buffer_end = result == 0 ? got : 0;
     if (result != 0)
         store_host_failure(result);
+    return true;
+}
+
+// A refill that the log has asked to watch: the first block is about to
+// leave the buffer, or a full token's next byte comes with this read.
+[[gnu::cold]] [[gnu::noinline]] void refill_noting(TextFile& file)
+{
+    ScanLog& log = file.log;
+    if (file.buffer_offset == 0 && file.buffer_end != 0) {
+        std::memcpy(log.first_block, file.buffer, file.buffer_end);
+        log.first_block_length = file.buffer_end;
+    }
+    bool loaded = load_block(file);
+    if (log.unseen_after != 0 && (!loaded || file.buffer_end != 0)) {
+        // The byte after the token begins this block, or there is none.
+        TokenCut cut = loaded && !is_blank(file.buffer[0]) ? TokenCut::yes : TokenCut::no;
+        if (log.token_cut == TokenCut::unseen && log.token_scan.stop == log.unseen_after)
+            log.token_cut = cut;
+        TokenPlace& first = log.first_cut_token;
+        if (first.cut == TokenCut::unseen && first.offset + first.length == log.unseen_after) {
+            first.cut = cut;
+            if (cut == TokenCut::no)
+                first = TokenPlace{};
+        }
+        log.unseen_after = 0;
+    }
+    // The first block is in the buffer after the first read that brought bytes.
+    log.watch_refill = (file.buffer_offset == 0 && file.buffer_end != 0) || log.unseen_after != 0;
+}
+
+// One test of a flag per block beside the read: what the log notes at a
+// refill costs nothing on the blocks it does not watch.
+void refill_buffer(TextFile& file)
+{
+    if (file.log.watch_refill) {
+        refill_noting(file);
+        return;
+    }
+    load_block(file);
 }
 
 // The next unread byte, refilling an empty buffer; NO_BYTE at the end of
@@ -54,8 +96,6 @@ bool scan_may_start(const TextFile& file)
     }
     return true;
 }
-
-bool is_blank(int byte) { return byte <= LAST_BLANK; }
 
 // How a scan ends at a byte that it leaves.
 ScanEnd end_at(int byte)
@@ -164,10 +204,11 @@ bool recorded_seek(TextFile& file, ScanRecord& record)
     return end != ScanEnd::non_blank;
 }
 
-// Skips blanks and collects one token into file.token; how the scan ended.
+// Skips blanks and collects one token into the log; how the scan ended.
 ScanEnd collect_token(TextFile& file)
 {
-    file.token_length = 0;
+    file.log.token_length = 0;
+    file.log.token_cut = TokenCut::no;
     if (!scan_may_start(file))
         return ScanEnd::not_started;
     int byte = next_byte(file);
@@ -181,14 +222,24 @@ ScanEnd collect_token(TextFile& file)
         return ScanEnd::end_mark;
 
     std::uint8_t length = 0;
-    // At TOKEN_MAX the next byte is not even looked at: it begins the next token.
+    // At TOKEN_MAX the next byte is not taken: it begins the next token.
     do {
-        file.token[length++] = static_cast<std::uint8_t>(byte);
+        file.log.token[length++] = static_cast<std::uint8_t>(byte);
         ++file.buffer_pos;
     } while (length < TOKEN_MAX && (byte = next_byte(file)) != NO_BYTE && !is_blank(byte));
-    file.token_length = length;
-    if (length == TOKEN_MAX)
+    file.log.token_length = length;
+    if (length == TOKEN_MAX) {
+        // Whether it was cut is noted from the buffer, never by reading on:
+        // a read here would change which call of the run fails.
+        if (file.buffer_pos < file.buffer_end) {
+            file.log.token_cut = is_blank(file.buffer[file.buffer_pos]) ? TokenCut::no : TokenCut::yes;
+        } else {
+            file.log.token_cut = TokenCut::unseen;
+            file.log.unseen_after = read_position(file);
+            file.log.watch_refill = true;
+        }
         return ScanEnd::token_full;
+    }
     return byte == NO_BYTE ? end_without_byte() : end_at(byte);
 }
 
@@ -203,8 +254,26 @@ int digit_value(std::uint8_t byte, bool hexadecimal)
     return -1;
 }
 
-// parse_integer, also telling whether the token was hexadecimal.
-bool parse_number(const std::uint8_t* token, std::size_t length, std::int32_t* value, bool* hexadecimal_token)
+// Why a token is refused from byte i on, where a non-digit or too many
+// digits stopped the reading: a non-digit anywhere in it is named first,
+// as a token that holds one is no number at all. Runs on refusals only.
+[[gnu::cold]] NumberFault refusal(const std::uint8_t* token, std::size_t length, std::size_t i, bool hexadecimal,
+                                  std::uint8_t* fault_index)
+{
+    for (std::size_t j = i; j < length; ++j) {
+        if (digit_value(token[j], hexadecimal) < 0) {
+            *fault_index = static_cast<std::uint8_t>(j);
+            return NumberFault::bad_digit;
+        }
+    }
+    *fault_index = static_cast<std::uint8_t>(i);
+    return NumberFault::too_large;
+}
+
+} // namespace
+
+NumberFault read_number(const std::uint8_t* token, std::size_t length, std::int32_t* value, bool* hexadecimal_token,
+                        std::uint8_t* fault_index)
 {
     std::size_t i = 0;
     bool negative = false;
@@ -216,8 +285,9 @@ bool parse_number(const std::uint8_t* token, std::size_t length, std::int32_t* v
     *hexadecimal_token = hexadecimal;
     if (hexadecimal)
         ++i;
+    *fault_index = static_cast<std::uint8_t>(i);
     if (i == length)
-        return false;
+        return hexadecimal ? NumberFault::no_hex_digit : NumberFault::sign_only;
 
     const std::uint32_t base = hexadecimal ? 16 : 10;
     std::uint32_t accumulator = 0;
@@ -225,7 +295,7 @@ bool parse_number(const std::uint8_t* token, std::size_t length, std::int32_t* v
         int digit = digit_value(token[i], hexadecimal);
         // Refusing from 2^28 on keeps accumulator * base + digit inside 32 bits.
         if (digit < 0 || accumulator >= (1u << 28))
-            return false;
+            return refusal(token, length, i, hexadecimal, fault_index);
         accumulator = accumulator * base + static_cast<std::uint32_t>(digit);
     }
 
@@ -234,15 +304,15 @@ bool parse_number(const std::uint8_t* token, std::size_t length, std::int32_t* v
         if (negative)
             accumulator = 0u - accumulator;
         *value = static_cast<std::int32_t>(accumulator);
-        return true;
+        return NumberFault::none;
     }
-    if (accumulator > (negative ? 2147483648u : 2147483647u))
-        return false;
+    if (accumulator > (negative ? 2147483648u : 2147483647u)) {
+        *fault_index = static_cast<std::uint8_t>(length - 1);
+        return NumberFault::too_large;
+    }
     *value = static_cast<std::int32_t>(negative ? 0u - accumulator : accumulator);
-    return true;
+    return NumberFault::none;
 }
-
-} // namespace
 
 void open_for_reading(TextFile& file, const char* name)
 {
@@ -257,12 +327,8 @@ void open_for_reading(TextFile& file, const char* name)
     file.buffer_pos = 0;
     file.buffer_end = 0;
     file.buffer_offset = 0;
-    file.line_seek = ScanRecord{};
-    file.file_seek = ScanRecord{};
-    file.token_scan = ScanRecord{};
-    file.token_length = 0;
-    file.first_hex_token = TokenPlace{};
-    file.first_full_token = TokenPlace{};
+    file.log = ScanLog{};
+    file.log.watch_refill = true; // the first read brings the first block
 
     if (length == 0) {
         file.state = FileState::open_for_reading;
@@ -278,32 +344,35 @@ void open_for_reading(TextFile& file, const char* name)
     file.state = FileState::open_for_reading;
 }
 
-bool seek_line_end(TextFile& file) { return recorded_seek<true>(file, file.line_seek); }
+bool seek_line_end(TextFile& file) { return recorded_seek<true>(file, file.log.line_seek); }
 
-bool seek_file_end(TextFile& file) { return recorded_seek<false>(file, file.file_seek); }
+bool seek_file_end(TextFile& file) { return recorded_seek<false>(file, file.log.file_seek); }
 
 std::int32_t read_integer(TextFile& file)
 {
+    ScanLog& log = file.log;
     std::uint64_t start = read_position(file);
     ScanEnd end = collect_token(file);
     std::uint64_t stop = read_position(file);
-    file.token_scan = ScanRecord{start, stop, end};
-    if (file.token_length == 0)
+    log.token_scan = ScanRecord{start, stop, end};
+    log.token_hexadecimal = false;
+    log.token_fault = NumberFault::none;
+    if (log.token_length == 0)
         return 0;
-    TokenPlace place{stop - file.token_length, file.token_length};
-    if (end == ScanEnd::token_full && file.first_full_token.length == 0)
-        file.first_full_token = place;
+    TokenPlace place{stop - log.token_length, log.token_length, log.token_cut};
+    if (log.token_cut != TokenCut::no && log.first_cut_token.length == 0)
+        log.first_cut_token = place;
 
     // A read that failed mid-token still leaves the part already taken: it
     // is converted, and only an invalid part replaces the read's code.
     std::int32_t value = 0;
-    bool hexadecimal = false;
-    if (!parse_number(file.token, file.token_length, &value, &hexadecimal)) {
+    log.token_fault = read_number(log.token, log.token_length, &value, &log.token_hexadecimal, &log.fault_index);
+    if (log.token_fault != NumberFault::none) {
         set_io_status(CODE_INVALID_NUMBER);
         return 0;
     }
-    if (hexadecimal && file.first_hex_token.length == 0)
-        file.first_hex_token = place;
+    if (log.token_hexadecimal && log.first_hex_token.length == 0)
+        log.first_hex_token = place;
     return value;
 }
 
@@ -345,5 +414,6 @@ void close_file(TextFile& file)
 bool parse_integer(const std::uint8_t* token, std::size_t length, std::int32_t* value)
 {
     bool hexadecimal = false;
-    return parse_number(token, length, value, &hexadecimal);
+    std::uint8_t fault_index = 0;
+    return read_number(token, length, value, &hexadecimal, &fault_index) == NumberFault::none;
 }

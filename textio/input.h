@@ -6,42 +6,14 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "textio/scan_log.h"
 
-constexpr std::uint16_t TEXT_BUFFER_SIZE = 128;
-constexpr std::size_t TOKEN_MAX = 32;
 constexpr std::size_t FILE_NAME_MAX = 79;
 constexpr std::uint8_t END_OF_FILE_MARK = 0x1A;
 constexpr std::uint8_t CR = 0x0D; // the only byte that ends a line
 constexpr std::uint8_t LF = 0x0A; // part of a line end only right after a CR
 
 enum class FileState : std::uint8_t { not_open, open_for_reading };
-
-// How a scan ended: the byte it stopped at (left unread), or why it read no further.
-enum class ScanEnd : std::uint8_t {
-    none,        // no scan of that kind has run since the file was opened
-    not_started, // io_status was pending or the file not open: nothing read
-    line_end,    // a CR
-    end_mark,    // a 0x1A
-    other_blank, // a token ended by any other blank
-    non_blank,   // a seek at a byte 0x21-0xFF
-    token_full,  // a token of TOKEN_MAX bytes; the byte after it not looked at
-    data_end,    // the host had no more bytes
-    read_failed, // the host refused a read; io_status holds its code
-};
-
-// One scan as file offsets: where the next unread byte was when it began,
-// and where it was when the scan ended (the byte it stopped at, if any).
-struct ScanRecord {
-    std::uint64_t start;
-    std::uint64_t stop;
-    ScanEnd end;
-};
-
-// Where a token lay in the file; length 0 for none.
-struct TokenPlace {
-    std::uint64_t offset;
-    std::uint8_t length;
-};
 
 struct TextFile {
     char name[FILE_NAME_MAX + 1]; // always zero-terminated
@@ -53,15 +25,7 @@ struct TextFile {
     // File offset of buffer[0]. The block last read stays in the buffer
     // after the end of data and after close_file, read to its end.
     std::uint64_t buffer_offset;
-    // What the reading so far has found, kept per block and per scan, never
-    // per byte, for whoever reports on a run; reading never looks at it.
-    ScanRecord line_seek;  // the latest seek_line_end
-    ScanRecord file_seek;  // the latest seek_file_end
-    ScanRecord token_scan; // the latest read_integer; its token ends at stop
-    std::uint8_t token[TOKEN_MAX]; // that token's bytes
-    std::uint8_t token_length;
-    TokenPlace first_hex_token;  // the first valid "$" token
-    TokenPlace first_full_token; // the first token cut at TOKEN_MAX bytes
+    ScanLog log;
 };
 
 // The file offset of the next unread byte.
@@ -97,3 +61,8 @@ void close_file(TextFile& file);
 // Converts a token of 1 to TOKEN_MAX bytes: decimal, or "$" hexadecimal, with
 // one optional sign. False for an invalid token. Touches no state.
 bool parse_integer(const std::uint8_t* token, std::size_t length, std::int32_t* value);
+
+// parse_integer, saying why a token is refused (none when it is taken) and
+// at which of its bytes, and whether it is hexadecimal.
+NumberFault read_number(const std::uint8_t* token, std::size_t length, std::int32_t* value, bool* hexadecimal,
+                        std::uint8_t* fault_index);

@@ -1,6 +1,6 @@
 // The explanation of whole grading runs over the in-memory host: one case
 // per outcome, with the exact text; then the answer file graded against
-// itself; then the snapshot handed over as bytes.
+// itself; then the snapshot as a copy.
 #include "judge/explain.h"
 
 #include <gtest/gtest.h>
@@ -63,42 +63,42 @@ struct ExplainCase {
     std::optional<std::string> contestant;
     Setup setup;
     RunEndKind end;
-    VerdictKind verdict;
+    Verdict verdict;
     const char* why;
 };
 
 const ExplainCase CASES[] = {
-    {"no file", REFERENCE, std::nullopt, {}, RunEndKind::verdict, VerdictKind::no_file,
+    {"no file", REFERENCE, std::nullopt, {}, RunEndKind::verdict, Verdict::no_file,
      "The output could not be opened: code 2 (no such file).\n"},
     {"answer file without values", BYTES("\r\n\x1A" "1 2\r\n"), "1\r\n", {}, RunEndKind::verdict,
-     VerdictKind::empty_reference,
+     Verdict::empty_reference,
      "The answer file holds no value: only blanks and line ends come before a 0x1A at line 2, offset 2 "
      "(\"\\r\\n\" | \"\\x1a1 2\\r\\n\"), which ends the file's data: the 5 bytes after it are never read.\n"},
 
     // A value of the output's first line that is no integer.
-    {"word", REFERENCE, "1 abc 3\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::bad_value,
+    {"word", REFERENCE, "1 abc 3\r\n6\r\n", {}, RunEndKind::verdict, Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"abc\" at line 1, offset 2 "
      "(\"1 \" | \"abc 3\\r\\n6\\r\\n\").\n"
      "Why: it holds \"a\" at offset 2, which is no digit.\n"},
-    {"byte above 0x7E", REFERENCE, "1 2\xB2 3\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::bad_value,
+    {"byte above 0x7E", REFERENCE, "1 2\xB2 3\r\n6\r\n", {}, RunEndKind::verdict, Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"2\\xb2\" at line 1, offset 2 "
      "(\"1 \" | \"2\\xb2 3\\r\\n6\\r\\n\").\n"
      "Why: it holds \"\\xb2\" at offset 3, which is no digit.\n"},
-    {"beyond 32 bits", REFERENCE, "1 2147483648 3\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::bad_value,
+    {"beyond 32 bits", REFERENCE, "1 2147483648 3\r\n6\r\n", {}, RunEndKind::verdict, Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"2147483648\" at line 1, offset 2 "
      "(\"1 \" | \"2147483648\").\n"
      "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
-    {"lone sign", REFERENCE, "1 - 3\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::bad_value,
+    {"lone sign", REFERENCE, "1 - 3\r\n6\r\n", {}, RunEndKind::verdict, Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"-\" at line 1, offset 2 "
      "(\"1 \" | \"- 3\\r\\n6\\r\\n\").\n"
      "Why: it is a sign with no digits after it.\n"},
     {"hexadecimal beyond 32 bits", REFERENCE, "1 $100000000 3\r\n6\r\n", {}, RunEndKind::verdict,
-     VerdictKind::bad_value,
+     Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"$100000000\" at line 1, offset 2 "
      "(\"1 \" | \"$100000000\").\n"
      "Why: it has more hexadecimal digits than 32 bits hold.\n"},
     {"33 digits", REFERENCE, "1 " + std::string(33, '1') + " 3\r\n6\r\n", {}, RunEndKind::verdict,
-     VerdictKind::bad_value,
+     Verdict::bad_value,
      "Value 2 of the output's first line is not an integer: \"11111111111111111111111111111111\" at line 1, "
      "offset 2 (\"1 \" | \"1111111111\").\n"
      "Why: the number written there is longer than 32 bytes, the most one value holds; its first 32 bytes are "
@@ -106,12 +106,12 @@ const ExplainCase CASES[] = {
     // The output's second block is refused in the middle of "12": the code is taken as the verdict.
     {"read refused inside a value", REFERENCE, std::string(127, ' ') + "12 2 3\r\n6\r\n",
      {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 11}}, RunEndKind::verdict,
-     VerdictKind::bad_value,
+     Verdict::bad_value,
      "Reading the output failed with code 161 (device failure 11) while value 1 of the output's first line was "
      "being read, at line 1, offset 128, after its first bytes \"1\".\n"},
 
     // First lines that hold different numbers of values.
-    {"LF line ends", REFERENCE, "3 2 1\n6\n", {}, RunEndKind::verdict, VerdictKind::count_differs,
+    {"LF line ends", REFERENCE, "3 2 1\n6\n", {}, RunEndKind::verdict, Verdict::count_differs,
      "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 "
      "(\"1 2 3\" | \"\\r\\n6\\r\\n\").\n"
      "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 6 "
@@ -119,25 +119,25 @@ const ExplainCase CASES[] = {
      "LF does not end a line here, only CR does: the output's LF at line 1, offset 5 is read as a blank, so the "
      "first line runs on into the line after it.\n"},
     {"0x1A inside the first line", REFERENCE, BYTES("3 2\x1A" "1\r\n6\r\n"), {}, RunEndKind::verdict,
-     VerdictKind::count_differs,
+     Verdict::count_differs,
      "The output's first line holds 2 values (3 2) and ends at a 0x1A at line 1, offset 3 "
      "(\"3 2\" | \"\\x1a1\\r\\n6\\r\\n\"), which ends the file's data: the 6 bytes after it are never read.\n"
      "The answer file's first line holds more: its 3rd value is at line 1, offset 4 "
      "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
     {"0x1A inside the first line of a pipe", REFERENCE, BYTES("3 2\x1A" "1\r\n6\r\n"), {.sizes_known = false},
-     RunEndKind::verdict, VerdictKind::count_differs,
+     RunEndKind::verdict, Verdict::count_differs,
      "The output's first line holds 2 values (3 2) and ends at a 0x1A at line 1, offset 3 "
      "(\"3 2\" | \"\\x1a1\\r\\n6\\r\\n\"), which ends the file's data: nothing after it is read.\n"
      "The answer file's first line holds more: its 3rd value is at line 1, offset 4 "
      "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"},
-    {"empty output", REFERENCE, "", {}, RunEndKind::verdict, VerdictKind::count_differs,
+    {"empty output", REFERENCE, "", {}, RunEndKind::verdict, Verdict::count_differs,
      "The output's first line holds no value: the output is empty.\n"
-     "The answer file's first line holds values, from line 1, offset 0 (\"\" | \"1 2 3\\r\\n6\\r\\n\").\n"},
-    {"empty first line", REFERENCE, "\r\n3 2 1\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::count_differs,
+     "The answer file's first line holds a value, at line 1, offset 0 (\"\" | \"1 2 3\\r\\n6\\r\\n\").\n"},
+    {"empty first line", REFERENCE, "\r\n3 2 1\r\n6\r\n", {}, RunEndKind::verdict, Verdict::count_differs,
      "The output's first line holds no value: it ends at its CR at line 1, offset 0 (\"\" | \"\\r\\n3 2 1\\r\\n6\").\n"
-     "The answer file's first line holds values, from line 1, offset 0 (\"\" | \"1 2 3\\r\\n6\\r\\n\").\n"},
+     "The answer file's first line holds a value, at line 1, offset 0 (\"\" | \"1 2 3\\r\\n6\\r\\n\").\n"},
     {"a number cut at 32 bytes", "1 2\r\n5\r\n", std::string(32, '0') + "1 2\r\n5\r\n", {}, RunEndKind::verdict,
-     VerdictKind::count_differs,
+     Verdict::count_differs,
      "The answer file's first line holds 2 values (1 2) and ends at its CR at line 1, offset 3 "
      "(\"1 2\" | \"\\r\\n5\\r\\n\").\n"
      "The output's first line holds 2 values (0 1) and goes on with a 3rd value at line 1, offset 34 "
@@ -146,51 +146,51 @@ const ExplainCase CASES[] = {
      "bytes, \"00000000000000000000000000000000\", are one value, and what follows them is read apart from it.\n"},
 
     // Part (a) wrong, part (b) missing, no integer, wrong and right.
-    {"part (a) wrong", REFERENCE, "3 2 4\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::part_b_right,
+    {"part (a) wrong", REFERENCE, "3 2 4\r\n6\r\n", {}, RunEndKind::verdict, Verdict::part_b_right,
      "The output's first line holds 3 values (3 2 4) and ends at its CR at line 1, offset 5 "
      "(\"3 2 4\" | \"\\r\\n6\\r\\n\").\n"
      "Part (a) is wrong: value 1 of the answer file's first line, 1, is not on it.\n"
      "Part (b) is right: the output gives 6, at line 2, offset 7 (\"3 2 4\\r\\n\" | \"6\\r\\n\"), as the answer file "
      "does.\n"},
-    {"nothing after the first line", REFERENCE, "3 2 1\r\n", {}, RunEndKind::verdict, VerdictKind::no_part_b,
+    {"nothing after the first line", REFERENCE, "3 2 1\r\n", {}, RunEndKind::verdict, Verdict::no_part_b,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | \"\\r\\n\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is missing: the output ends right after its first line's line end, at offset 7.\n"},
     {"blank lines, then 0x1A", REFERENCE, BYTES("3 2 1\r\n\r\n  \x1A" "6\r\n"), {}, RunEndKind::verdict,
-     VerdictKind::no_part_b,
+     Verdict::no_part_b,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
      "(\"3 2 1\" | \"\\r\\n\\r\\n  \\x1a6\\r\\n\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is missing: only blanks and line ends follow the first line, up to a 0x1A at line 3, offset 11 "
      "(\" 2 1\\r\\n\\r\\n  \" | \"\\x1a6\\r\\n\"), which ends the file's data: the 3 bytes after it are never read.\n"},
-    {"LF line ends without part (b)", REFERENCE, "3 2 1\n", {}, RunEndKind::verdict, VerdictKind::no_part_b,
+    {"LF line ends without part (b)", REFERENCE, "3 2 1\n", {}, RunEndKind::verdict, Verdict::no_part_b,
      "The output's first line holds 3 values (3 2 1) and ends at the end of the file, at offset 6 "
      "(\"3 2 1\\n\" | \"\").\n"
      "LF does not end a line here, only CR does: the output's LF at line 1, offset 5 is read as a blank.\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is missing: the output holds no CR, so all of it is its first line.\n"},
-    {"part (b) no integer", REFERENCE, "3 2 1\r\n6x\r\n", {}, RunEndKind::verdict, VerdictKind::bad_part_b,
+    {"part (b) no integer", REFERENCE, "3 2 1\r\n6x\r\n", {}, RunEndKind::verdict, Verdict::bad_part_b,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
      "(\"3 2 1\" | \"\\r\\n6x\\r\\n\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "The output's part (b) answer is not an integer: \"6x\" at line 2, offset 7 (\"3 2 1\\r\\n\" | \"6x\\r\\n\").\n"
      "Why: it holds \"x\" at offset 8, which is no digit.\n"},
-    {"part (b) wrong", REFERENCE, "3 2 1\r\n7\r\n", {}, RunEndKind::verdict, VerdictKind::part_b_wrong,
+    {"part (b) wrong", REFERENCE, "3 2 1\r\n7\r\n", {}, RunEndKind::verdict, Verdict::part_b_wrong,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
      "(\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the answer "
      "file gives 6.\n"},
     {"part (b) cut at 32 bytes", REFERENCE, "3 2 1\r\n" + std::string(32, '0') + "6\r\n", {}, RunEndKind::verdict,
-     VerdictKind::part_b_wrong,
+     Verdict::part_b_wrong,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
      "(\"3 2 1\" | \"\\r\\n00000000\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is wrong: the output gives 0, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"0000000000\"), where the "
      "answer file gives 6.\n"
-     "The output's number at line 2, offset 7 is longer than 32 bytes, the most one value holds: its first 32 "
-     "bytes, \"00000000000000000000000000000000\", are one value, and what follows them is read apart from it.\n"},
-    {"answer file without part (b)", "1 2 3", "3 2 1\r\n6\r\n", {}, RunEndKind::verdict, VerdictKind::part_b_wrong,
+     "The output's number at line 2, offset 7 is longer than 32 bytes, the most one value holds: only its first 32 "
+     "bytes, \"00000000000000000000000000000000\", are read, as one value, and nothing after them.\n"},
+    {"answer file without part (b)", "1 2 3", "3 2 1\r\n6\r\n", {}, RunEndKind::verdict, Verdict::part_b_wrong,
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
      "(\"3 2 1\" | \"\\r\\n6\\r\\n\").\n"
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
@@ -199,7 +199,7 @@ const ExplainCase CASES[] = {
      "The answer file holds nothing after its first line, so its part (b) answer counts as 0.\n"},
     // Right, but read in ways a reader may not expect.
     {"hexadecimal values and a 0x1A after the answer", "7 31\r\n1\r\n", BYTES("+7 $1F\r\n$1\x1A" "2 3\r\n"), {},
-     RunEndKind::verdict, VerdictKind::part_b_right,
+     RunEndKind::verdict, Verdict::part_b_right,
      "The output's first line holds 2 values (7 31) and ends at its CR at line 1, offset 6 "
      "(\"+7 $1F\" | \"\\r\\n$1\\x1a2 3\\r\\n\").\n"
      "The output's \"$1F\" at line 1, offset 3 is hexadecimal: it is read as 31.\n"
@@ -212,19 +212,22 @@ const ExplainCase CASES[] = {
 
     // Ends that are no verdict, or a verdict that never went out.
     {"read refused while seeking", REFERENCE, "3 2 1\r\n6\r\n", {fake_host::Fault{fake_host::Call::read, 2, 161}},
-     RunEndKind::fatal, VerdictKind::none,
+     RunEndKind::fatal, Verdict::none,
      "The grading run failed while looking for the end of the output's first line (0001:0052), with code 161 "
-     "(device failure 11).\n"},
-    {"answer part (b) no integer", "1 2 3\r\nabc\r\n", "3 2 1\r\n6\r\n", {}, RunEndKind::fatal, VerdictKind::none,
+     "(device failure 11).\n"
+     "Reading the output failed at line 1, offset 0: the output could not be read whole, so the grader gave no "
+     "verdict on it.\n"},
+    {"answer part (b) no integer", "1 2 3\r\nabc\r\n", "3 2 1\r\n6\r\n", {}, RunEndKind::fatal, Verdict::none,
      "The grading run failed while reading the answer file's part (b) answer (0001:0100), with code 106 (a number "
      "that is not a valid integer).\n"
      "The answer file's part (b) answer is not an integer: \"abc\" at line 2, offset 7 (\"1 2 3\\r\\n\" | "
      "\"abc\\r\\n\").\n"
      "Why: it holds \"a\" at offset 7, which is no digit.\n"},
-    {"break key", REFERENCE, "3 2 1\r\n6\r\n", {.press_break = true}, RunEndKind::interrupted, VerdictKind::none,
+    {"break key", REFERENCE, "3 2 1\r\n6\r\n", {.press_break = true}, RunEndKind::interrupted,
+     Verdict::part_b_right,
      "The grading run was interrupted by the break key and gave no verdict.\n"},
     {"verdict lost in its write", REFERENCE, "3 2 1\r\n7\r\n", {fake_host::Fault{fake_host::Call::write, 1, 101}},
-     RunEndKind::lost_verdict, VerdictKind::part_b_wrong,
+     RunEndKind::lost_verdict, Verdict::part_b_wrong,
      "The verdict was never written out: writing standard output failed with code 101 (disk full: a write stored "
      "fewer bytes than asked).\n"
      "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
@@ -232,6 +235,117 @@ const ExplainCase CASES[] = {
      "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
      "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the answer "
      "file gives 6.\n"},
+
+    // Facts that were once stated falsely, each with the bytes that showed it.
+    {"a number of exactly 32 bytes is whole", REFERENCE, "00000000000000000000000000000003 2 1\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::part_b_right,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 36 (\"000003 2 "
+     "1\" | \"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 38 (\"0003 2 1\\r\\n\" | \"6\\r\\n\"), as "
+     "the answer file does.\n"},
+    {"32 bytes ending the first block are whole", "21\r\n6\r\n",
+     std::string(96, ' ') + "00000000000000000000000000000021\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 1 value (21) and ends at its CR at line 1, offset 128 (\"\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 1 value (21) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 130 (\"\\r\\n\" | \"6\\r\\n\"), as the "
+     "answer file does.\n"},
+    {"32 bytes ending the file's first block and the file", "21\r\n6\r\n",
+     "21\r\n" + std::string(92, ' ') + "00000000000000000000000000000006", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 1 value (21) and ends at its CR at line 1, offset 2 (\"21\" | "
+     "\"\\r\\n        \").\n"
+     "Part (a) is right: each of the answer file's 1 value (21) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 96 (\"          \" | \"0000000000\"), as "
+     "the answer file does.\n"},
+    {"a part (b) answer of 32 nines", REFERENCE, "3 2 1\r\n99999999999999999999999999999999\r\n", {},
+     RunEndKind::verdict, Verdict::bad_part_b,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n99999999\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "The output's part (b) answer is not an integer: \"99999999999999999999999999999999\" at line 2, "
+     "offset 7 (\"3 2 1\\r\\n\" | \"9999999999\").\n"
+     "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
+    {"a cut number in the answer file", "1 000000000000000000000000000000002 3\r\n6\r\n", "1 2 3\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::count_differs,
+     "The output's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 3\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "The answer file's first line holds more: its 4th value is at line 1, offset 36 (\"000000002 \" | "
+     "\"3\\r\\n6\\r\\n\").\n"
+     "The answer file's number at line 1, offset 2 is longer than 32 bytes, the most one value holds: its "
+     "first 32 bytes, \"00000000000000000000000000000000\", are one value, and what follows them is read "
+     "apart from it.\n"},
+    {"a cut hexadecimal number in the answer file", "1 $00000000000000000000000000000002 3\r\n6\r\n",
+     "1 3 0 2\r\n6\r\n", {}, RunEndKind::verdict, Verdict::part_b_right,
+     "The output's first line holds 4 values (1 3 0 2) and ends at its CR at line 1, offset 7 (\"1 3 0 "
+     "2\" | \"\\r\\n6\\r\\n\").\n"
+     "The answer file's \"$0000000000000000000000000000000\" at line 1, offset 2 is hexadecimal: it is "
+     "read as 0.\n"
+     "The answer file's number at line 1, offset 2 is longer than 32 bytes, the most one value holds: its "
+     "first 32 bytes, \"$0000000000000000000000000000000\", are one value, and what follows them is read "
+     "apart from it.\n"
+     "Part (a) is right: each of the answer file's 4 values (1 0 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 9 (\"1 3 0 2\\r\\n\" | \"6\\r\\n\"), as "
+     "the answer file does.\n"},
+    {"the first line goes on with a word", REFERENCE, "3 2 1 abc\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 "
+     "3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with \"abc\" at line 1, offset 6 (\"3 2 "
+     "1 \" | \"abc\\r\\n6\\r\\n\"), which is not an integer.\n"},
+    {"an LF that is not why the line runs on", REFERENCE, "\n3 2 1 4\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 (\"1 2 "
+     "3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 7 "
+     "(\"\\n3 2 1 \" | \"4\\r\\n6\\r\\n\").\n"
+     "LF does not end a line here, only CR does: the output's LF at line 1, offset 0 is read as a blank.\n"},
+    {"a part (b) answer across the first block's end", REFERENCE,
+     "3 2 1\r\n" + std::string(118, ' ') + "123456\r\n", {}, RunEndKind::verdict, Verdict::part_b_wrong,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n        \").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is wrong: the output gives 123456, at line 2, offset 125 (\"          \" | \"123\"), where "
+     "the answer file gives 6.\n"},
+    {"a 0x1A after the answer file's answer", BYTES("1 2 3\r\n6\x1A" "7"), "3 2 1\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::part_b_right,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n6\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is right: the output gives 6, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"6\\r\\n\"), as the "
+     "answer file does.\n"},
+    {"an 8th value", "1 2 3 4 5 6 7\r\n6\r\n", "1 2 3 4 5 6 7 8\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::count_differs,
+     "The answer file's first line holds 7 values (1 2 3 4 5 6 7) and ends at its CR at line 1, offset 13 "
+     "(\" 3 4 5 6 7\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 7 values (1 2 3 4 5 6 7) and goes on with an 8th value at line 1, "
+     "offset 14 (\"3 4 5 6 7 \" | \"8\\r\\n6\\r\\n\").\n"},
+    {"an 11th value in the answer file", "1 2 3 4 5 6 7 8 9 10 11\r\n6\r\n", "1 2 3 4 5 6 7 8 9 10\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::count_differs,
+     "The output's first line holds 10 values (1 2 3 4 5 6 7 8 9 10) and ends at its CR at line 1, offset "
+     "20 (\"6 7 8 9 10\" | \"\\r\\n6\\r\\n\").\n"
+     "The answer file's first line holds more: its 11th value is at line 1, offset 21 (\" 7 8 9 10 \" | "
+     "\"11\\r\\n6\\r\\n\").\n"},
+    {"too many digits before a non-digit", REFERENCE, "1 300000000000x 3\r\n6\r\n", {}, RunEndKind::verdict,
+     Verdict::bad_value,
+     "Value 2 of the output's first line is not an integer: \"300000000000x\" at line 1, offset 2 (\"1 \" "
+     "| \"3000000000\").\n"
+     "Why: it holds \"x\" at offset 14, which is no digit.\n"},
+    // A read of the output refused past its first block: the run can go no further.
+    {"read refused in the output's second block", REFERENCE, "3 2 1" + std::string(140, ' ') + "\r\n6\r\n",
+     {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 5}}, RunEndKind::fatal, Verdict::none,
+     "The grading run failed while checking where the output's first line ends (0001:0062), with code 155 "
+     "(device failure 5).\n"
+     "Reading the output failed at line 1, offset 128: the output could not be read whole, so the grader "
+     "gave no verdict on it.\n"},
+    {"read refused in the output's part (b)", REFERENCE, "3 2 1\r\n" + std::string(200, '\n') + "6\r\n",
+     {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 5}}, RunEndKind::fatal, Verdict::none,
+     "The grading run failed while looking for the output's part (b) answer (0001:0090), with code 155 "
+     "(device failure 5).\n"
+     "Reading the output failed at line 2, offset 128: the output could not be read whole, so the grader "
+     "gave no verdict on it.\n"},
 };
 
 void PrintTo(const ExplainCase& c, std::ostream* os) { *os << c.label; }
@@ -242,14 +356,13 @@ TEST_P(Explain, SaysWhyInExactWords)
 {
     const ExplainCase& c = GetParam();
     GradedRun run = grade(c.reference, c.contestant, c.setup);
-    RunAccount account = account_of_run(run.snapshot);
-    EXPECT_EQ(account.end, c.end);
-    EXPECT_EQ(account.verdict, c.verdict);
-    // The records tell the verdict that the run wrote.
+    EXPECT_EQ(end_of_run(run.snapshot), c.end);
+    EXPECT_EQ(run.snapshot.grading.verdict, c.verdict);
+    // The verdict the run recorded is the one it wrote.
     if (c.end == RunEndKind::verdict) {
         EXPECT_EQ(run.status, 0);
-        std::string last = std::string(verdict_text(c.verdict)) + " punctaj final=" + std::to_string(account.score) +
-                           "\r\n";
+        std::string last = std::string(verdict_text(c.verdict)) + " punctaj final=" +
+                           std::to_string(run.snapshot.grading.score) + "\r\n";
         EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), last.size())), last);
     }
     EXPECT_EQ(explain_run(run.snapshot, run.facts), c.why);
@@ -284,7 +397,7 @@ const AnswerCase ANSWERS[] = {
      "values (1 2 3), and there is no part (b) answer.\n"},
     {"0x1A ending line 1", BYTES("1 2 3\x1A\r\n6"),
      "Line 1 ends at a 0x1A at line 1, offset 5 (\"1 2 3\" | \"\\x1a\\r\\n6\"), which ends the file's data: the 3 "
-     "bytes after it are never read; the part (b) answer must come before it.\n"},
+     "bytes after it are never read; no part (b) answer comes before it.\n"},
     {"nothing after line 1", "1 2 3\r\n\r\n",
      "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR is at offset 5), up to the "
      "end of the file, at offset 9.\n"},
@@ -301,6 +414,13 @@ const AnswerCase ANSWERS[] = {
      "The answer file's part (b) answer is not an integer: \"0x10\" at line 2, offset 7 (\"1 2 3\\r\\n\" | "
      "\"0x10\\r\\n\").\n"
      "Why: it holds \"x\" at offset 8, which is no digit.\n"},
+    {"32 nines on line 1", "1 99999999999999999999999999999999 3\r\n6\r\n",
+     "Value 2 of the answer file's first line is not an integer: \"99999999999999999999999999999999\" at "
+     "line 1, offset 2 (\"1 \" | \"9999999999\").\n"
+     "Why: it lies outside the 32-bit range, -2147483648 to 2147483647.\n"},
+    {"a 0x1A inside line 1", BYTES("1 2\x1A 3\r\n6\r\n"),
+     "Line 1 ends at a 0x1A at line 1, offset 3 (\"1 2\" | \"\\x1a 3\\r\\n6\\r\\n\"), which ends the "
+     "file's data: the 7 bytes after it are never read; no part (b) answer comes before it.\n"},
     {"empty", "", "The answer file holds no value: it is empty.\n"},
     {"blanks only", " \r\n\t\n", "The answer file holds no value: it holds only blanks and line ends, up to its end "
                                  "at offset 5.\n"},
@@ -339,24 +459,44 @@ TEST(AnswerCheck, MoreValuesThanTheGraderKeeps)
               "The answer file's first line holds more than 100 values, the most the grader keeps.\n");
 }
 
-// ------------------------------------------------ the snapshot as bytes
+// ---------------------------------------- whose file stopped a fatal run
 
-// What the grading process writes into a pipe, the adapter reads back
-// after the process is gone: the explanation must come from those bytes
-// alone, not from anything the live run still holds.
-TEST(Snapshot, ExplainsTheSameFromItsBytesAfterTheRunIsGone)
+// A judge needs to know whether the contestant's output or the answer file
+// could not be read, to tell a contestant's fault from the setter's.
+TEST(FailedFile, NamesWhoseFileStoppedTheRun)
+{
+    using fake_host::Call;
+    using fake_host::Fault;
+    const std::string right = "3 2 1\r\n6\r\n";
+    const struct {
+        const char* label;
+        Fault fault;
+        FailedFile failed;
+    } cases[] = {
+        {"the answer file's first read", Fault{Call::read, 1, HOST_DEVICE_FAILURE | 1}, FailedFile::answer},
+        {"the output's first read", Fault{Call::read, 2, HOST_DEVICE_FAILURE | 1}, FailedFile::output},
+        {"closing the output", Fault{Call::close, 1, 6}, FailedFile::output},
+        {"nothing", Fault{}, FailedFile::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GradedRun run = grade(REFERENCE, right, {c.fault});
+        EXPECT_EQ(failed_file(run.snapshot), c.failed);
+        EXPECT_NE(explain_run(run.snapshot, run.facts), "");
+    }
+}
+
+// ------------------------------------------------ the snapshot, a copy
+
+// The explanation comes from the snapshot alone: a later run that reuses
+// the live state leaves an earlier snapshot's explanation as it was.
+TEST(Snapshot, ExplainsTheSameAfterAnotherRun)
 {
     GradedRun first = grade(REFERENCE, "3 2 1\n6\n");
-    std::vector<unsigned char> pipe(sizeof(RunSnapshot));
-    std::memcpy(pipe.data(), &first.snapshot, sizeof first.snapshot);
     const std::string expected = explain_run(first.snapshot, first.facts);
-
-    grade("9\r\n9\r\n", "9\r\n9\r\n"); // the process-wide state now holds another run
-    RunSnapshot received;
-    std::memcpy(&received, pipe.data(), sizeof received);
-    EXPECT_EQ(received.format, RUN_SNAPSHOT_FORMAT);
-    EXPECT_EQ(account_of_run(received).verdict, VerdictKind::count_differs);
-    EXPECT_EQ(explain_run(received, first.facts), expected);
+    grade("9\r\n9\r\n", "9\r\n9\r\n");
+    EXPECT_EQ(first.snapshot.grading.verdict, Verdict::count_differs);
+    EXPECT_EQ(explain_run(first.snapshot, first.facts), expected);
 }
 
 } // namespace

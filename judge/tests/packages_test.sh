@@ -85,7 +85,10 @@ with open(sys.argv[1]) as f:
     doc = yaml.safe_load(f)
 checker = doc["checker"]
 args = checker["args"]
-print("binary_data=%r name=%s type=%s files=%s" % (doc.get("binary_data"), checker["name"], args["type"], args["files"]))
+# lang is a parameter of the bridged checker without a default
+# (dmoj/checkers/bridged.py, check()).
+print("binary_data=%r name=%s type=%s files=%s lang=%s" % (doc.get("binary_data"), checker["name"], args["type"],
+                                                           args["files"], args.get("lang")))
 paths = dict(zip(("input_file", "output_file", "answer_file"), sys.argv[2:]))
 # The testlib type's own order unless the problem sets another
 # (dmoj/contrib/default.py, get_checker_args_format_string).
@@ -94,7 +97,7 @@ for arg in shlex.split(form.format(**{k: shlex.quote(v) for k, v in paths.items(
     print(arg)
 PY
 }
-expect "dmoj init.yml keys" "binary_data=True name=bridged type=testlib files=tamor-judge.cpp" \
+expect "dmoj init.yml keys" "binary_data=True name=bridged type=testlib files=tamor-judge.cpp lang=CPP20" \
   "$(dmoj_call i o a | head -n 1)"
 mkdir "$work/dmoj-compile"
 cp "$dmoj/tamor-judge.cpp" "$work/dmoj-compile/"

@@ -1,0 +1,18 @@
+// Every fact an explanation states, held against the files' bytes as this
+// file reads them by itself: it asks nothing of the text layer or of the
+// run's records. A fact that does not hold aborts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "judge/explain.h"
+#include "tests/support/fake_host.h"
+
+struct FileBytes {
+    const std::string& answer;
+    const std::string& output;
+    const std::vector<fake_host::CallRecord>& calls;
+};
+
+void check_facts(const FactList& facts, const FileBytes& files);
