@@ -41,8 +41,8 @@ void os_install_break();
 bool os_withdraw_break();
 
 // Arms a time bound of that many seconds whatever handling and mask of
-// signals the process was started with; false when no timer can be had.
-// Forgets any earlier break.
+// signals the process was started with; false when no timer can be had
+// (its deadline still holds for os_drain_input). Forgets any earlier break.
 bool os_arm_time_bound(double seconds);
 
 // Disarms it; whether it had passed.
@@ -105,10 +105,11 @@ bool os_is_terminal(HostHandle handle);
 // of no interest to the caller.
 void os_put_byte(std::uint8_t byte);
 
-// Reads standard input to its end, or until seconds have passed, dropping
-// the bytes: a judge that feeds the contestant's output through a pipe
-// would see its last writes fail if the adapter left with bytes unread.
-void os_drain_input(double seconds);
+// Reads a pipe on standard input to its end, or until the time bound armed
+// last passes, dropping the bytes: a judge that feeds the contestant's
+// output through a pipe would see its last writes fail if the adapter left
+// with bytes unread.
+void os_drain_input();
 
 // --- For a program that grades a whole contest -----------------------------
 

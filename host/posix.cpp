@@ -148,7 +148,15 @@ bool standard_given[3];
 
 bool fd_is_open(int fd) { return !(fcntl(fd, F_GETFD) == -1 && errno == EBADF); }
 
-// The time bound's timer and what it replaced.
+double seconds_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The time bound's deadline, its timer and what it replaced.
+double bound_deadline;
 timer_t bound_timer;
 bool bound_timer_made;
 bool bound_by_itimer;
@@ -204,6 +212,7 @@ void os_rearm_break_report() { break_reported = false; }
 
 bool os_arm_time_bound(double seconds)
 {
+    bound_deadline = seconds_now() + seconds;
     break_pressed = 0;
     time_bound_passed = 0;
     break_reported = false;
@@ -405,17 +414,13 @@ void os_put_byte(std::uint8_t byte)
     }
 }
 
-void os_drain_input(double seconds)
+void os_drain_input()
 {
     if (os_kind_of(HOST_STDIN) != HostFileKind::pipe)
         return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    double deadline = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 + seconds;
     static char dropped[4096];
     for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        double left = deadline - (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
+        double left = bound_deadline - seconds_now();
         pollfd readable{STDIN_FILENO, POLLIN, 0};
         int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
         if (ready < 0 && errno == EINTR)

@@ -92,6 +92,7 @@ volatile LONG time_bound_passed;
 HANDLE bound_thread;
 HANDLE bound_disarmed;
 DWORD bound_milliseconds;
+ULONGLONG bound_deadline; // GetTickCount64's milliseconds
 
 LONG read_flag(volatile LONG* flag) { return InterlockedCompareExchange(flag, 0, 0); }
 
@@ -241,6 +242,7 @@ bool os_arm_time_bound(double seconds)
     take_main_thread();
     double milliseconds = seconds * 1000 + 0.999;
     bound_milliseconds = milliseconds >= 4e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
+    bound_deadline = GetTickCount64() + bound_milliseconds;
     bound_disarmed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (bound_disarmed == nullptr)
         return false;
@@ -435,12 +437,12 @@ bool os_is_terminal(HostHandle handle)
     return GetConsoleMode(system_handle(handle), &mode) != 0;
 }
 
-void os_drain_input(double seconds)
+void os_drain_input()
 {
     HANDLE input = system_handle(HOST_STDIN);
     if (GetFileType(input) != FILE_TYPE_PIPE)
         return;
-    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds > 0 ? seconds * 1000 : 0);
+    ULONGLONG deadline = bound_deadline;
     static char dropped[4096];
     // Only what is there is read, so that a writer that never closes the
     // pipe cannot keep this past the deadline.

@@ -1,4 +1,5 @@
 #include "judge/explain.h"
+#include "judge/outcome.h"
 
 #include <algorithm>
 #include <cstring>
@@ -699,7 +700,8 @@ std::string quoted(const std::uint8_t* bytes, std::size_t count)
         else
             ((text += "\\x") += HEX[byte >> 4]) += HEX[byte & 0xF];
     }
-    return text + "\"";
+    text += '"';
+    return text;
 }
 
 std::string ordinal(int n)
@@ -713,14 +715,14 @@ std::string ordinal(int n)
         else if (n % 10 == 3)
             suffix = "rd";
     }
-    return std::to_string(n) + suffix;
+    return concat({std::to_string(n), suffix});
 }
 
 // "a 4th", "an 8th", "an 11th".
 std::string with_article(int n)
 {
     bool vowel = n == 8 || n == 11 || n == 18 || (n >= 80 && n < 90) || (n >= 800 && n < 900);
-    return (vowel ? "an " : "a ") + ordinal(n);
+    return concat({vowel ? "an " : "a ", ordinal(n)});
 }
 
 std::string capitalised(std::string text)
@@ -732,14 +734,15 @@ std::string capitalised(std::string text)
 
 std::string position_text(const Spot& s)
 {
-    return (s.line > 0 ? "line " + std::to_string(s.line) + ", " : std::string()) + "offset " + std::to_string(s.offset);
+    return concat({s.line > 0 ? concat({"line ", std::to_string(s.line), ", "}) : std::string(), "offset ",
+                   std::to_string(s.offset)});
 }
 
 std::string context_text(const Spot& s)
 {
     if (!s.context)
         return "";
-    return " (" + quoted(s.before, s.before_length) + " | " + quoted(s.after, s.after_length) + ")";
+    return concat({" (", quoted(s.before, s.before_length), " | ", quoted(s.after, s.after_length), ")"});
 }
 
 std::string values_text(const Fact& fact)
@@ -760,8 +763,8 @@ std::string holding_text(const Fact& fact)
 {
     if (fact.value_count == 0)
         return "no value";
-    return std::to_string(fact.value_count) + (fact.value_count == 1 ? " value (" : " values (") + values_text(fact) +
-           ")";
+    return concat({std::to_string(fact.value_count), fact.value_count == 1 ? " value (" : " values (",
+                   values_text(fact), ")"});
 }
 
 std::string unread_text(std::int64_t unread)
@@ -771,7 +774,7 @@ std::string unread_text(std::int64_t unread)
     if (unread == 1)
         return ": the 1 byte after it is never read";
     if (unread > 1)
-        return ": the " + std::to_string(unread) + " bytes after it are never read";
+        return concat({": the ", std::to_string(unread), " bytes after it are never read"});
     return "";
 }
 
@@ -809,8 +812,8 @@ std::string place_text(FailingPlace place)
     }
     for (const PlaceName& name : PLACE_NAMES)
         if (name.place == place)
-            return std::string(name.step) + " (" + code + ")";
-    return "step " + code;
+            return concat({name.step, " (", code, ")"});
+    return concat({"step ", code});
 }
 
 // Why the number reader refused a token, as the end of a sentence whose
@@ -823,8 +826,8 @@ std::string fault_text(const Fact& fact)
     case NumberFault::sign_only: return "is a sign with no digits after it";
     case NumberFault::no_hex_digit: return "has no hexadecimal digit after its \"$\"";
     case NumberFault::bad_digit:
-        return "holds " + quoted(fact.bytes + index, 1) + " at offset " + std::to_string(fact.at2.offset) +
-               ", which is no " + digit;
+        return concat({"holds ", quoted(fact.bytes + index, 1), " at offset ", std::to_string(fact.at2.offset),
+                       ", which is no ", digit});
     case NumberFault::too_large:
         return fact.hexadecimal_token ? "has more hexadecimal digits than 32 bits hold"
                                       : "lies outside the 32-bit range, -2147483648 to 2147483647";
@@ -837,8 +840,8 @@ std::string fault_text(const Fact& fact)
 std::string role_text(const Fact& fact, const std::string& owner)
 {
     if (fact.role == Role::first_line_value)
-        return "value " + std::to_string(fact.count) + " of " + owner + " first line";
-    return owner + " part (b) answer";
+        return concat({"value ", std::to_string(fact.count), " of ", owner, " first line"});
+    return concat({owner, " part (b) answer"});
 }
 
 // The sentences, one per fact. In the patterns: {Own}/{own} the file's
@@ -951,21 +954,23 @@ const char* pattern_of(FactId id)
 std::string end_text(const Fact& fact)
 {
     switch (fact.mark) {
-    case Mark::cr: return "its CR at " + position_text(fact.at) + context_text(fact.at);
+    case Mark::cr: return concat({"its CR at ", position_text(fact.at), context_text(fact.at)});
     case Mark::end_mark:
-        return "a 0x1A at " + position_text(fact.at) + context_text(fact.at) + ", which ends the file's data" +
-               unread_text(fact.unread);
-    case Mark::data_end: return "the end of the file, at offset " + std::to_string(fact.at.offset) + context_text(fact.at);
-    default: return "offset " + std::to_string(fact.at.offset);
+        return concat({"a 0x1A at ", position_text(fact.at), context_text(fact.at), ", which ends the file's data",
+                       unread_text(fact.unread)});
+    case Mark::data_end:
+        return concat({"the end of the file, at offset ", std::to_string(fact.at.offset), context_text(fact.at)});
+    default: return concat({"offset ", std::to_string(fact.at.offset)});
     }
 }
 
 std::string why_text(const Fact& fact)
 {
-    std::string text = fact.cut == TokenCut::yes
-                           ? "the number written there is longer than 32 bytes, the most one value holds; its first "
-                             "32 bytes are read as one value, which " + fault_text(fact)
-                           : "it " + fault_text(fact);
+    std::string text = concat({fact.cut == TokenCut::yes
+                                   ? "the number written there is longer than 32 bytes, the most one value holds; "
+                                     "its first 32 bytes are read as one value, which "
+                                   : "it ",
+                               fault_text(fact)});
     if (fact.read_failed_after)
         text += "; the read after it failed";
     return text;
@@ -975,7 +980,7 @@ std::string argument(const Fact& fact, std::string_view name)
 {
     bool as_answer = fact.side == FileSide::answer || fact.answer_named;
     std::string file = as_answer ? "the answer file" : "the output";
-    std::string owner = file + "'s";
+    std::string owner = concat({file, "'s"});
     if (name == "Own") return capitalised(owner);
     if (name == "own") return owner;
     if (name == "Name") return capitalised(file);
@@ -1001,8 +1006,9 @@ std::string argument(const Fact& fact, std::string_view name)
     if (name == "verdict") return std::string(verdict_text(fact.verdict));
     if (name == "score") return std::to_string(fact.score);
     if (name == "max") return std::to_string(MAX_VALUES);
-    if (name == "after") return fact.byte_count > 0 ? ", after its first bytes " + quoted(fact.bytes, fact.byte_count) : "";
-    return "{" + std::string(name) + "}";
+    if (name == "after")
+        return fact.byte_count > 0 ? concat({", after its first bytes ", quoted(fact.bytes, fact.byte_count)}) : "";
+    return concat({"{", name, "}"});
 }
 
 std::string sentence(const Fact& fact)
@@ -1018,7 +1024,8 @@ std::string sentence(const Fact& fact)
         text += argument(fact, pattern.substr(i + 1, close - i - 1));
         i = close;
     }
-    return text + "\n";
+    text += '\n';
+    return text;
 }
 
 void append(FactList& to, const FactList& from)
@@ -1036,11 +1043,14 @@ static std::string code_meaning(std::uint16_t code)
     if (code == CODE_TOO_MANY_VALUES)
         return "more values on both first lines than the grader keeps";
     if (code >= DEVICE_FAILURE_BASE && code <= DEVICE_FAILURE_BASE + 31)
-        return "device failure " + std::to_string(code - DEVICE_FAILURE_BASE);
-    return "error code " + std::to_string(code);
+        return concat({"device failure ", std::to_string(code - DEVICE_FAILURE_BASE)});
+    return concat({"error code ", std::to_string(code)});
 }
 
-std::string code_text(std::uint16_t code) { return "code " + std::to_string(code) + " (" + code_meaning(code) + ")"; }
+std::string code_text(std::uint16_t code)
+{
+    return concat({"code ", std::to_string(code), " (", code_meaning(code), ")"});
+}
 
 RunSnapshot take_run_snapshot()
 {

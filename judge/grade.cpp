@@ -1,6 +1,5 @@
 #include "judge/grade.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +63,12 @@ bool open_answer(const char* path, JudgeFile* file, std::string* problem)
     HostFileKind kind = HostFileKind::other;
     HostResult result = os_open_at_once(path, &file->handle, &kind);
     if (result != 0) {
-        *problem = "cannot open the answer file " + quoted(path) + ": " + host_failure_text(result);
+        *problem = concat({"cannot open the answer file ", quoted(path), ": ", host_failure_text(result)});
         return false;
     }
     file->opened_here = true;
     if (kind != HostFileKind::regular) {
-        *problem = "the answer file " + quoted(path) + " is " + kind_text(kind) + ", not a regular file";
+        *problem = concat({"the answer file ", quoted(path), " is ", kind_text(kind), ", not a regular file"});
         close_judge_file(*file);
         return false;
     }
@@ -104,13 +103,13 @@ bool open_output(const char* path, JudgeFile* file, std::string* problem)
         return true;
     }
     if (result != 0) {
-        *problem = "cannot open the contestant's output " + quoted(path) + ": " + host_failure_text(result);
+        *problem = concat({"cannot open the contestant's output ", quoted(path), ": ", host_failure_text(result)});
         return false;
     }
     file->opened_here = true;
     if (kind == HostFileKind::regular)
         return true;
-    *problem = "the contestant's output " + quoted(path) + " is " + kind_text(kind) + ", not a regular file";
+    *problem = concat({"the contestant's output ", quoted(path), " is ", kind_text(kind), ", not a regular file"});
     close_judge_file(*file);
     return false;
 }
@@ -153,8 +152,7 @@ std::string time_limit_problem(double limit)
 {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limit);
-    return std::string("the grading run did not end within the time limit of ") + seconds + " s (" +
-           TIME_LIMIT_VARIABLE + ")";
+    return concat({"the grading run did not end within the time limit of ", seconds, " s (", TIME_LIMIT_VARIABLE, ")"});
 }
 
 // The time limit from the environment; false with the reason when the
@@ -168,8 +166,7 @@ bool time_limit(double* seconds, std::string* problem)
     char* end = nullptr;
     double value = std::strtod(setting, &end);
     if (end == setting || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 86400) {
-        *problem = std::string(TIME_LIMIT_VARIABLE) + "='" + setting +
-                   "' is not a number of seconds above 0 and at most 86400";
+        *problem = concat({TIME_LIMIT_VARIABLE, "='", setting, "' is not a number of seconds above 0 and at most 86400"});
         return false;
     }
     *seconds = value;
@@ -195,15 +192,15 @@ Outcome check_open_answer(const char* path, const JudgeFile& answer)
     close_judge_file(second);
     for (HostResult failure : check.embedded.read_failure)
         if (failure != 0)
-            return answer_error("cannot read the answer file " + quoted(path) + ": " + host_failure_text(failure));
+            return answer_error(concat({"cannot read the answer file ", quoted(path), ": ", host_failure_text(failure)}));
     ExplainFacts facts{os_size_of(answer.handle), os_size_of(answer.handle)};
     std::string what_is_wrong = explain_answer_check(check.snapshot, facts);
     Outcome checked = outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut,
                                                  path, what_is_wrong);
     if (checked.is_verdict) {
         if (HostResult rewound = os_rewind(answer.handle); rewound != 0)
-            return answer_error("cannot read the answer file " + quoted(path) + " again: " +
-                               host_failure_text(rewound));
+            return answer_error(
+                concat({"cannot read the answer file ", quoted(path), " again: ", host_failure_text(rewound)}));
     }
     return checked;
 }
@@ -214,15 +211,14 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
     const Run& graded = run_on(answer, output);
     ExplainFacts facts{os_size_of(answer.handle), output.open_result == 0 ? os_size_of(output.handle) : -1};
     if (graded.embedded.read_failure[REFERENCE_SLOT] != 0)
-        return answer_error("cannot read the answer file " + quoted(answer_path) + ": " +
-                           host_failure_text(graded.embedded.read_failure[REFERENCE_SLOT]));
+        return answer_error(concat({"cannot read the answer file ", quoted(answer_path), ": ",
+                                    host_failure_text(graded.embedded.read_failure[REFERENCE_SLOT])}));
     if (HostResult failure = graded.embedded.read_failure[CONTESTANT_SLOT]; failure != 0) {
         // The contestant's output was there and could not be read: whatever
         // the run made of it, no score may stand on it.
-        Outcome outcome = judge_error(
-            "cannot read the contestant's output " +
-            (output_path != nullptr ? quoted(output_path) : std::string("on standard input")) + ": " +
-            host_failure_text(failure));
+        Outcome outcome = judge_error(concat({"cannot read the contestant's output ",
+                                              output_path != nullptr ? quoted(output_path) : "on standard input",
+                                              ": ", host_failure_text(failure)}));
         outcome.explanation = explain_run(graded.snapshot, facts);
         return outcome;
     }
@@ -268,7 +264,6 @@ Outcome grade_files(const char* answer_path, const char* output_path)
     std::string problem;
     if (!time_limit(&limit, &problem))
         return judge_error(problem);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     // Without a timer (a sandbox that refuses every kind) the judge's own
     // limit is the only one; the grading is no less right for it.
     os_arm_time_bound(limit);
@@ -290,7 +285,7 @@ Outcome grade_files(const char* answer_path, const char* output_path)
     close_judge_file(output);
     bool timed_out = os_time_bound_passed();
     if (output_path == nullptr && !timed_out)
-        os_drain_input(std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count());
+        os_drain_input();
     os_disarm_time_bound();
     return timed_out ? judge_error(time_limit_problem(limit)) : outcome;
 }

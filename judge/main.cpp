@@ -44,10 +44,10 @@ std::string usage()
     std::string text = "usage:\n";
     for (const Protocol* protocol : PROTOCOLS)
         if (!CMS_ONLY || protocol == &CMS_PROTOCOL)
-            text += std::string("  ") + protocol->usage + "\n";
+            text.append("  ").append(protocol->usage).append("\n");
 #ifndef TAMOR_JUDGE_CHECKER_ONLY
     if (!CMS_ONLY)
-        text += std::string("  ") + CONTEST_USAGE_LINE + "\n";
+        text.append("  ").append(CONTEST_USAGE_LINE).append("\n");
 #endif
     text += "  tamor-judge --help | --version\n";
     text += "The grading may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
@@ -59,7 +59,7 @@ bool write_whole_file(const std::string& path, const std::string& text, std::str
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        *problem = "cannot create '" + path + "': " + std::strerror(errno);
+        *problem = concat({"cannot create '", path, "': ", std::strerror(errno)});
         return false;
     }
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -69,7 +69,7 @@ bool write_whole_file(const std::string& path, const std::string& text, std::str
         error = errno;
     }
     if (!written)
-        *problem = "cannot write '" + path + "': " + std::strerror(error);
+        *problem = concat({"cannot write '", path, "': ", std::strerror(error)});
     return written;
 }
 
@@ -126,7 +126,7 @@ int deliver(const Protocol& protocol, const Call& call, const Reply& reply)
     Reply fallback = protocol.reply(call, judge_error(problem));
     std::string second_problem;
     if (!deliver_whole(fallback, &failed_paths, &second_problem))
-        write_stream(HOST_STDERR, fallback.err + JUDGE_NAME.data() + ": " + second_problem + "\n");
+        write_stream(HOST_STDERR, concat({fallback.err, JUDGE_NAME, ": ", second_problem, "\n"}));
     return fallback.status;
 }
 

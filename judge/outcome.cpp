@@ -59,8 +59,8 @@ bool last_clean_line(std::string_view output, std::string_view* last, const char
 std::string run_end_text(RunEnd end)
 {
     if (end.exited)
-        return "the grading run ended with exit status " + std::to_string(end.status);
-    return "the grading run was ended by signal " + std::to_string(end.status);
+        return concat({"the grading run ended with exit status ", std::to_string(end.status)});
+    return concat({"the grading run was ended by signal ", std::to_string(end.status)});
 }
 
 std::string output_report(std::string_view output, bool output_cut)
@@ -98,25 +98,33 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
         outcome.score = POINTS_PART_A + POINTS_PART_B;
         return outcome;
     }
-    std::string problem = "the answer file '" + std::string(path) + "' is unusable:\n";
-    problem += what_is_wrong.empty() ? "graded against itself, it does not earn the full score\n"
-                                     : std::string(what_is_wrong);
-    if (problem.back() != '\n')
-        problem += '\n';
-    Outcome unusable = judge_error(problem + "graded against itself, " + run_end_text(end) +
-                                   "; the grader wrote:\n" + output_report(output, output_cut));
+    std::string_view wrong = what_is_wrong.empty() ? "graded against itself, it does not earn the full score\n"
+                                                   : what_is_wrong;
+    Outcome unusable = judge_error(concat({"the answer file '", path, "' is unusable:\n", wrong,
+                                           wrong.back() != '\n' ? "\n" : "", "graded against itself, ",
+                                           run_end_text(end), "; the grader wrote:\n",
+                                           output_report(output, output_cut)}));
     unusable.answer_unusable = true;
     return unusable;
+}
+
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    std::size_t size = 0;
+    for (std::string_view part : parts)
+        size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
 }
 
 Outcome judge_error(std::string_view description)
 {
     Outcome outcome{};
     outcome.is_verdict = false;
-    outcome.problem = std::string(JUDGE_NAME) + ": judge error: ";
-    outcome.problem += description;
-    if (!ends_with(outcome.problem, "\n"))
-        outcome.problem += '\n';
+    outcome.problem = concat({JUDGE_NAME, ": judge error: ", description, ends_with(description, "\n") ? "" : "\n"});
     return outcome;
 }
 
@@ -148,7 +156,7 @@ Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut)
     // Any status but 0 is the grader's fatal end or a crash: its codes mean
     // other things to judges, so none of them may pass through as a verdict.
     if (!end.exited || end.status != 0)
-        return judge_error(run_end_text(end) + "\n" + output_report(output, output_cut));
+        return judge_error(concat({run_end_text(end), "\n", output_report(output, output_cut)}));
     std::string_view last;
     const char* why = nullptr;
     if (output_cut) {
@@ -165,6 +173,6 @@ Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut)
         }
         why = "its last line carries no final score";
     }
-    return judge_error(run_end_text(end) + ", but gave no verdict: " + why + "\n" +
-                       output_report(output, output_cut));
+    return judge_error(
+        concat({run_end_text(end), ", but gave no verdict: ", why, "\n", output_report(output, output_cut)}));
 }

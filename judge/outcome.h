@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ struct Outcome {
 
 // The one prefix of every message the adapter writes of its own.
 constexpr std::string_view JUDGE_NAME = "tamor-judge";
+
+// The parts one after the other, in one string. The adapter's messages are
+// built with it rather than with chains of +: one call each, where every +
+// would be code of its own, and every judge that compiles the adapter pays
+// for that code.
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // A judge error whose message is the given description (one or more lines).
 Outcome judge_error(std::string_view description);

@@ -18,8 +18,8 @@ void parse_cms(char** args, int count, Call* call)
         return;
     }
     if (count == 4 && std::strcmp(args[3], "batch") != 0 && std::strcmp(args[3], "outputonly") != 0) {
-        call->problem = call_problem(CMS_PROTOCOL, "unknown fourth argument '" + std::string(args[3]) +
-                                                       "': CMS passes batch or outputonly");
+        call->problem = call_problem(
+            CMS_PROTOCOL, concat({"unknown fourth argument '", args[3], "': CMS passes batch or outputonly"}));
         return;
     }
     call->answer = args[1];
@@ -46,7 +46,7 @@ std::string admin_lines(std::string_view lines)
         std::size_t end = lines.find('\n', start);
         std::string_view line = lines.substr(start, end - start);
         if (!line.empty())
-            text += "ADMIN_MESSAGE: " + std::string(line) + "\n";
+            text.append("ADMIN_MESSAGE: ").append(line).append("\n");
         if (end == std::string_view::npos)
             break;
         start = end + 1;
@@ -63,9 +63,9 @@ Reply reply_cms(const Call&, const Outcome& outcome)
         return reply;
     }
     reply.status = CMS_DONE;
-    reply.out = std::string(score_fraction(outcome.score)) + "\n";
+    reply.out = concat({score_fraction(outcome.score), "\n"});
     reply.out_required = true;
-    reply.err = outcome.verdict_line + "\n" + admin_lines(jury_text(outcome));
+    reply.err = concat({outcome.verdict_line, "\n", admin_lines(jury_text(outcome))});
     return reply;
 }
 

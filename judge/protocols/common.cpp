@@ -1,10 +1,13 @@
 #include "judge/protocols/protocol.h"
 
-std::string jury_text(const Outcome& outcome) { return outcome.lines + outcome.explanation; }
+std::string jury_text(const Outcome& outcome) { return concat({outcome.lines, outcome.explanation}); }
 
-std::string verdict_message(const Outcome& outcome) { return outcome.verdict_line + "\n" + jury_text(outcome); }
+std::string verdict_message(const Outcome& outcome)
+{
+    return concat({outcome.verdict_line, "\n", outcome.lines, outcome.explanation});
+}
 
 std::string call_problem(const Protocol& protocol, const std::string& what)
 {
-    return what + "\nusage: " + protocol.usage;
+    return concat({what, "\nusage: ", protocol.usage});
 }

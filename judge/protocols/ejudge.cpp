@@ -24,7 +24,7 @@ bool max_score_of(const char* setting, int* max_score, std::string* problem)
     errno = 0;
     long value = std::strtol(setting, &end, 10);
     if (end == setting || *end != '\0' || errno != 0 || value < 0 || value > 1000000) {
-        *problem = "EJUDGE_MAX_SCORE='" + std::string(setting) + "' is not a whole number from 0 to 1000000";
+        *problem = concat({"EJUDGE_MAX_SCORE='", setting, "' is not a whole number from 0 to 1000000"});
         return false;
     }
     *max_score = static_cast<int>(value);
@@ -59,12 +59,13 @@ Reply reply_ejudge(const Call& call, const Outcome& outcome)
     if (call.scoring) {
         long scaled = static_cast<long>(outcome.score) * call.max_score;
         if (scaled % FULL_SCORE != 0)
-            return reply_ejudge(call, judge_error("the score " + std::to_string(outcome.score) + " of " +
-                                                  std::to_string(FULL_SCORE) +
-                                                  " is no whole number of points out of EJUDGE_MAX_SCORE=" +
-                                                  std::to_string(call.max_score) +
-                                                  ": set the test's score to a multiple of 5"));
-        reply.out = std::to_string(scaled / FULL_SCORE) + "\n";
+            return reply_ejudge(call, judge_error(concat(
+                                          {"the score ", std::to_string(outcome.score), " of ",
+                                           std::to_string(FULL_SCORE),
+                                           " is no whole number of points out of EJUDGE_MAX_SCORE=",
+                                           std::to_string(call.max_score),
+                                           ": set the test's score to a multiple of 5"})));
+        reply.out = concat({std::to_string(scaled / FULL_SCORE), "\n"});
         reply.out_required = true;
     }
     reply.status = outcome.score == FULL_SCORE ? EJUDGE_OK : EJUDGE_WRONG_ANSWER;

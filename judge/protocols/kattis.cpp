@@ -44,20 +44,20 @@ void parse_domjudge(char** args, int count, Call* call)
 // pass-fail one accepts 10 alone and must never see a score.txt.
 Reply reply_feedback(const Call& call, const Outcome& outcome)
 {
-    std::string folder = call.feedback_folder != nullptr ? std::string(call.feedback_folder) + "/" : "";
+    std::string folder = call.feedback_folder != nullptr ? concat({call.feedback_folder, "/"}) : "";
     Reply reply;
     if (!outcome.is_verdict) {
         reply.status = KATTIS_JUDGE_ERROR;
         reply.err = outcome.problem + outcome.explanation;
         if (call.feedback_folder != nullptr)
-            reply.files.push_back({folder + "judgeerror.txt", reply.err});
+            reply.files.push_back({concat({folder, "judgeerror.txt"}), reply.err});
         return reply;
     }
     bool accepted = call.scoring ? outcome.score > 0 : outcome.score == FULL_SCORE;
     reply.status = accepted ? KATTIS_ACCEPTED : KATTIS_WRONG_ANSWER;
-    reply.files.push_back({folder + "judgemessage.txt", jury_text(outcome)});
+    reply.files.push_back({concat({folder, "judgemessage.txt"}), jury_text(outcome)});
     if (accepted && call.scoring)
-        reply.files.push_back({folder + "score.txt", std::to_string(outcome.score) + "\n"});
+        reply.files.push_back({concat({folder, "score.txt"}), concat({std::to_string(outcome.score), "\n"})});
     return reply;
 }
 

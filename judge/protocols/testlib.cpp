@@ -73,7 +73,7 @@ Reply reply_testlib(const Call& call, const Outcome& outcome)
         reply.out = outcome.problem;
     } else {
         message = verdict_message(outcome);
-        reply.out = outcome.verdict_line + "\n";
+        reply.out = concat({outcome.verdict_line, "\n"});
         if (outcome.score == FULL_SCORE) {
             first_line = "ok ";
             xml_outcome = "accepted";
@@ -83,7 +83,7 @@ Reply reply_testlib(const Call& call, const Outcome& outcome)
             xml_outcome = "wrong-answer";
             reply.status = TESTLIB_WRONG_ANSWER;
         } else {
-            first_line = "points " + std::to_string(outcome.score) + "\n";
+            first_line = concat({"points ", std::to_string(outcome.score), "\n"});
             xml_outcome = "points";
             reply.status = TESTLIB_POINTS;
         }
@@ -92,14 +92,15 @@ Reply reply_testlib(const Call& call, const Outcome& outcome)
     if (call.result_file == nullptr)
         return reply;
     if (reply.status == TESTLIB_POINTS)
-        message = std::to_string(outcome.score) + " " + message;
+        message = concat({std::to_string(outcome.score), " ", message});
     std::string in_file = message;
     if (call.appes) {
-        in_file = std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"") +
-                  xml_outcome + "\"";
-        if (reply.status == TESTLIB_POINTS)
-            in_file += " points = \"" + std::to_string(outcome.score) + "\"";
-        in_file += ">" + xml_text(message) + "</result>\n";
+        in_file = concat({"<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"", xml_outcome,
+                          "\"",
+                          reply.status == TESTLIB_POINTS
+                              ? concat({" points = \"", std::to_string(outcome.score), "\""})
+                              : std::string(),
+                          ">", xml_text(message), "</result>\n"});
     }
     reply.files.push_back({call.result_file, in_file});
     return reply;
