@@ -350,16 +350,27 @@ void alarm_signal_blocked()
     sigprocmask(SIG_BLOCK, &alarm_only, nullptr); // kept across execve
 }
 
+// A build with sanitizers carries their runtime, which itself needs what
+// some sandboxes refuse: a thread to check for leaks at the end, terabytes
+// of address space for its shadow memory. Those sandboxes are for the
+// program as judges get it.
+#ifdef TAMOR_SANITIZED
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 struct Sandbox {
     const char* name;
     std::function<void()> setup;
+    bool runs_sanitized = true;
 };
 
 const Sandbox SANDBOXES[] = {
-    {"one process: seccomp kills clone, fork and vfork", kill_on_process_start},
+    {"one process: seccomp kills clone, fork and vfork", kill_on_process_start, false},
     {"no process may be started: RLIMIT_NPROC 0", [] { limit(RLIMIT_NPROC, 0); }},
     {"a 64 KiB stack", [] { limit(RLIMIT_STACK, 64 << 10); }},
-    {"a 16 MiB address space", [] { limit(RLIMIT_AS, 16 << 20); }},
+    {"a 16 MiB address space", [] { limit(RLIMIT_AS, 16 << 20); }, false},
     {"SIGALRM blocked", alarm_signal_blocked},
     {"SIGALRM ignored", [] { signal(SIGALRM, SIG_IGN); }},
     {"all of them at once",
@@ -369,7 +380,8 @@ const Sandbox SANDBOXES[] = {
          limit(RLIMIT_AS, 16 << 20);
          alarm_signal_blocked();
          kill_on_process_start();
-     }},
+     },
+     false},
 };
 
 // Every case, in every sandbox, graded as outside it: the grading runs in
@@ -377,6 +389,8 @@ const Sandbox SANDBOXES[] = {
 TEST(Sandboxes, GradeEveryCaseInsideAnyCheckerSandbox)
 {
     for (const Sandbox& sandbox : SANDBOXES) {
+        if (SANITIZED && !sandbox.runs_sanitized)
+            continue;
         SCOPED_TRACE(sandbox.name);
         for (const Case& c : CASES) {
             SCOPED_TRACE(c.name);
@@ -396,6 +410,8 @@ TEST(Sandboxes, GradeEveryCaseInsideAnyCheckerSandbox)
 TEST(Sandboxes, KeepTheTimeBoundWhateverTheSignalsAndLimits)
 {
     for (const Sandbox& sandbox : SANDBOXES) {
+        if (SANITIZED && !sandbox.runs_sanitized)
+            continue;
         SCOPED_TRACE(sandbox.name);
         Judge judge;
         judge.in_child(sandbox.setup);
