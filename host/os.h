@@ -92,7 +92,18 @@ HostResult os_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t 
 
 // Writes all of the bytes, waiting while a non-blocking stream is full;
 // false when they could not all be written.
-bool os_write_all(HostHandle handle, const char* bytes, std::size_t count);
+inline bool os_write_all(HostHandle handle, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        std::uint16_t chunk = count < 0x8000 ? static_cast<std::uint16_t>(count) : 0x8000;
+        std::uint16_t written = 0;
+        if (os_write(handle, reinterpret_cast<const std::uint8_t*>(bytes), chunk, &written) != 0 || written == 0)
+            return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
 
 // Whether the handle is a character device (terminal, null device, ...);
 // a question the host cannot answer counts as "no".

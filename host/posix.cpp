@@ -382,19 +382,6 @@ bool os_is_char_device(HostHandle handle)
     return fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-bool os_write_all(HostHandle handle, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        std::uint16_t chunk = count < 0x8000 ? static_cast<std::uint16_t>(count) : 0x8000;
-        std::uint16_t written = 0;
-        if (os_write(handle, reinterpret_cast<const std::uint8_t*>(bytes), chunk, &written) != 0 || written == 0)
-            return false;
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
-
 bool os_is_terminal(HostHandle handle) { return isatty(handle) == 1; }
 
 void os_put_byte(std::uint8_t byte)

@@ -418,19 +418,6 @@ bool os_is_char_device(HostHandle handle)
     return GetFileType(system_handle(handle)) == FILE_TYPE_CHAR;
 }
 
-bool os_write_all(HostHandle handle, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        std::uint16_t chunk = count < 0x8000 ? static_cast<std::uint16_t>(count) : 0x8000;
-        std::uint16_t written = 0;
-        if (os_write(handle, reinterpret_cast<const std::uint8_t*>(bytes), chunk, &written) != 0 || written == 0)
-            return false;
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
-
 bool os_is_terminal(HostHandle handle)
 {
     DWORD mode = 0;

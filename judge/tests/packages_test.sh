@@ -11,15 +11,8 @@ licence=$4
 single_source=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-expect() { # what, wanted, got
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: wanted [$2], got [$3]"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+# shellcheck source=expect.sh
+. "$(dirname "$0")/expect.sh"
 
 cmake -DJUDGE="$judge" -DJUDGE_CMS="$judge_cms" -DSINGLE_SOURCE="$single_source" -DSOURCE="$sources" \
   -DLICENSE="$licence" -DOUT="$work/packages" -P "$sources/make_packages.cmake"

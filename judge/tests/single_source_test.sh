@@ -7,15 +7,8 @@ set -euo pipefail
 generator=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-expect() { # what, wanted, got
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: wanted [$2], got [$3]"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+# shellcheck source=expect.sh
+. "$(dirname "$0")/expect.sh"
 
 # generate TREE SOURCES POSIX WIN32: runs the generator on a tree, as the
 # build's manifest names it; its status, output in TREE/out.cpp.
