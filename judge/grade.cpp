@@ -228,6 +228,30 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
     return outcome;
 }
 
+// Opens both files, grades the output (after the answer file's check, when
+// asked for: the output is not read before the answer file passes) and
+// closes them again.
+Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first)
+{
+    JudgeFile answer;
+    JudgeFile output;
+    std::string problem;
+    Outcome outcome;
+    if (!open_answer(answer_path, &answer, &problem)) {
+        outcome = answer_error(problem);
+    } else if (!open_output(output_path, &output, &problem)) {
+        outcome = judge_error(problem);
+    } else {
+        if (check_answer_first)
+            outcome = check_open_answer(answer_path, answer);
+        if (!check_answer_first || outcome.is_verdict)
+            outcome = grade_open_output(answer_path, answer, output_path, output);
+    }
+    close_judge_file(answer);
+    close_judge_file(output);
+    return outcome;
+}
+
 } // namespace
 
 Outcome check_answer_file(const char* answer_path)
@@ -243,19 +267,7 @@ Outcome check_answer_file(const char* answer_path)
 
 Outcome grade_output(const char* answer_path, const char* output_path)
 {
-    JudgeFile answer;
-    JudgeFile output;
-    std::string problem;
-    Outcome outcome;
-    if (!open_answer(answer_path, &answer, &problem))
-        outcome = answer_error(problem);
-    else if (!open_output(output_path, &output, &problem))
-        outcome = judge_error(problem);
-    else
-        outcome = grade_open_output(answer_path, answer, output_path, output);
-    close_judge_file(answer);
-    close_judge_file(output);
-    return outcome;
+    return grade_pair(answer_path, output_path, false);
 }
 
 Outcome grade_files(const char* answer_path, const char* output_path)
@@ -268,21 +280,7 @@ Outcome grade_files(const char* answer_path, const char* output_path)
     // limit is the only one; the grading is no less right for it.
     os_arm_time_bound(limit);
 
-    JudgeFile answer;
-    JudgeFile output;
-    Outcome outcome;
-    if (!open_answer(answer_path, &answer, &problem)) {
-        outcome = answer_error(problem);
-    } else if (!open_output(output_path, &output, &problem)) {
-        outcome = judge_error(problem);
-    } else {
-        // The contestant's output is not read before the answer file passes.
-        outcome = check_open_answer(answer_path, answer);
-        if (outcome.is_verdict)
-            outcome = grade_open_output(answer_path, answer, output_path, output);
-    }
-    close_judge_file(answer);
-    close_judge_file(output);
+    Outcome outcome = grade_pair(answer_path, output_path, true);
     bool timed_out = os_time_bound_passed();
     if (output_path == nullptr && !timed_out)
         os_drain_input();
