@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/explain.h"
+#include "explain/explain.h"
 #include "tests/support/fake_host.h"
 
 struct FileBytes {

@@ -32,7 +32,7 @@
 #include "grader/grading.h"
 #include "fuzz/fact_check.h"
 #include "fuzz/run_account.h"
-#include "judge/explain.h"
+#include "explain/explain.h"
 #include "tests/support/fake_host.h"
 #include "textio/fatal.h"
 #include "textio/output.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "judge/explain.h"
+#include "explain/explain.h"
 
 struct RunAccount {
     RunEndKind end;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include "textio/text_view.h"
 
 #include "textio/input.h"
 #include "textio/output.h"
@@ -12,7 +12,7 @@ constexpr char CONTESTANT_FILE_NAME[] = "tamoret.out";
 constexpr std::int16_t MAX_VALUES = 100;
 constexpr std::int16_t POINTS_PART_A = 6;
 constexpr std::int16_t POINTS_PART_B = 4;
-constexpr std::string_view SCORE_LABEL = " punctaj final=";
+constexpr TextView SCORE_LABEL = " punctaj final=";
 
 // Our own code: both first lines hold more than MAX_VALUES values.
 constexpr std::uint16_t CODE_TOO_MANY_VALUES = 201;
@@ -33,17 +33,17 @@ enum class Verdict : std::uint8_t {
 // The part (a) result, as the run records it once its line is due.
 enum class PartA : std::uint8_t { not_reached, right, wrong };
 
-constexpr std::string_view VERDICT_NO_FILE = "Fisier inexistent";
-constexpr std::string_view VERDICT_EMPTY_REFERENCE = "Fisier vid";
-constexpr std::string_view VERDICT_BAD_VALUE = "Date insuficiente";
-constexpr std::string_view VERDICT_COUNT_DIFFERS =
+constexpr TextView VERDICT_NO_FILE = "Fisier inexistent";
+constexpr TextView VERDICT_EMPTY_REFERENCE = "Fisier vid";
+constexpr TextView VERDICT_BAD_VALUE = "Date insuficiente";
+constexpr TextView VERDICT_COUNT_DIFFERS =
     "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a!";
-constexpr std::string_view VERDICT_NO_PART_B = "Lipsa cerinta b!";
-constexpr std::string_view VERDICT_BAD_PART_B = "Date incorecte in fisier!";
-constexpr std::string_view VERDICT_PART_B_WRONG = "Cerinta b gresita!";
-constexpr std::string_view VERDICT_PART_B_RIGHT = "Cerinta b corecta!";
+constexpr TextView VERDICT_NO_PART_B = "Lipsa cerinta b!";
+constexpr TextView VERDICT_BAD_PART_B = "Date incorecte in fisier!";
+constexpr TextView VERDICT_PART_B_WRONG = "Cerinta b gresita!";
+constexpr TextView VERDICT_PART_B_RIGHT = "Cerinta b corecta!";
 // The grader's text of each verdict; empty for none.
-constexpr std::string_view verdict_text(Verdict verdict)
+constexpr TextView verdict_text(Verdict verdict)
 {
     switch (verdict) {
     case Verdict::no_file: return VERDICT_NO_FILE;
@@ -58,8 +58,8 @@ constexpr std::string_view verdict_text(Verdict verdict)
     }
     return "";
 }
-constexpr std::string_view PART_A_RIGHT = "Cerinta a corecta!";
-constexpr std::string_view PART_A_WRONG = "Cerinta a incorecta!";
+constexpr TextView PART_A_RIGHT = "Cerinta a corecta!";
+constexpr TextView PART_A_WRONG = "Cerinta a incorecta!";
 
 // The place of every checked step, as the report line shows it (UUUU:PPPP).
 constexpr std::uint16_t GRADER_UNIT = 0x0001;

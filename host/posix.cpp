@@ -333,9 +333,11 @@ HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, s
             break;
         // A handed-over pipe may be non-blocking by its writer's choice: the
         // data is waited for, as a blocking read would.
-        if (errno != EINTR)
-            if (HostResult waited = wait_until_ready(handle, POLLIN, Op::read); waited != 0)
+        if (errno != EINTR) {
+            HostResult waited = wait_until_ready(handle, POLLIN, Op::read);
+            if (waited != 0)
                 return waited;
+        }
     }
     if (n < 0)
         return map_error(errno, Op::read);
@@ -367,7 +369,8 @@ HostResult os_write(HostHandle handle, const std::uint8_t* bytes, std::uint16_t 
         } else if (n == 0) {
             return 0; // the device takes no more: a short count, for the caller to judge
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (HostResult waited = wait_until_ready(handle, POLLOUT, Op::write); waited != 0)
+            HostResult waited = wait_until_ready(handle, POLLOUT, Op::write);
+            if (waited != 0)
                 return waited;
         } else if (errno != EINTR) {
             return map_error(errno, Op::write);

@@ -8,7 +8,7 @@
 #include "grader/grading.h"
 #include "host/embedded.h"
 #include "host/os.h"
-#include "judge/explain.h"
+#include "explain/explain.h"
 #include "textio/codes.h"
 #include "textio/fatal.h"
 #include "textio/output.h"
@@ -144,7 +144,7 @@ const Run& run_on(const JudgeFile& reference, const JudgeFile& contestant)
     return run_space;
 }
 
-std::string_view output_of(const Run& run) { return std::string_view(run.embedded.output, run.embedded.output_kept); }
+TextView output_of(const Run& run) { return TextView(run.embedded.output, run.embedded.output_kept); }
 
 RunEnd end_of(const Run& run) { return RunEnd{true, run.embedded.exit_status}; }
 
@@ -198,7 +198,8 @@ Outcome check_open_answer(const char* path, const JudgeFile& answer)
     Outcome checked = outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut,
                                                  path, what_is_wrong);
     if (checked.is_verdict) {
-        if (HostResult rewound = os_rewind(answer.handle); rewound != 0)
+        HostResult rewound = os_rewind(answer.handle);
+        if (rewound != 0)
             return answer_error(
                 concat({"cannot read the answer file ", quoted(path), " again: ", host_failure_text(rewound)}));
     }
@@ -213,7 +214,8 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
     if (graded.embedded.read_failure[REFERENCE_SLOT] != 0)
         return answer_error(concat({"cannot read the answer file ", quoted(answer_path), ": ",
                                     host_failure_text(graded.embedded.read_failure[REFERENCE_SLOT])}));
-    if (HostResult failure = graded.embedded.read_failure[CONTESTANT_SLOT]; failure != 0) {
+    HostResult failure = graded.embedded.read_failure[CONTESTANT_SLOT];
+    if (failure != 0) {
         // The contestant's output was there and could not be read: whatever
         // the run made of it, no score may stand on it.
         Outcome outcome = judge_error(concat({"cannot read the contestant's output ",

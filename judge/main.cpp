@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
+#include "textio/text_view.h"
 #include <vector>
 
 #include "host/os.h"
@@ -19,7 +19,7 @@
 // The checker alone, without the contest command: what judges compile from
 // the single source, where every second of compiling is paid per submission.
 #ifndef TAMOR_JUDGE_CHECKER_ONLY
-#include "judge/contest.h"
+#include "contest/contest.h"
 #endif
 
 namespace {
@@ -37,7 +37,7 @@ constexpr bool CMS_ONLY = true;
 constexpr bool CMS_ONLY = false;
 #endif
 
-bool write_stream(HostHandle handle, std::string_view text) { return os_write_all(handle, text.data(), text.size()); }
+bool write_stream(HostHandle handle, TextView text) { return os_write_all(handle, text.data(), text.size()); }
 
 std::string usage()
 {

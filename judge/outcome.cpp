@@ -5,19 +5,19 @@
 
 namespace {
 
-constexpr std::string_view LINE_END = "\r\n";
+constexpr TextView LINE_END = "\r\n";
 constexpr int SCORES[] = {0, 4, 6, 10};
 
 bool is_printable(char c) { return c >= 0x20 && c <= 0x7E; }
 
-bool ends_with(std::string_view text, std::string_view tail)
+bool ends_with(TextView text, TextView tail)
 {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // The score that closes the verdict line, or -1. Only the grader's own
 // scores count: anything else means the output is not a verdict.
-int score_of_line(std::string_view line)
+int score_of_line(TextView line)
 {
     for (int score : SCORES) {
         std::string tail(SCORE_LABEL);
@@ -31,7 +31,7 @@ int score_of_line(std::string_view line)
 
 // The last line when the output is nothing but printable lines ending in
 // CR LF, as every verdict the grader writes is; otherwise why it is not.
-bool last_clean_line(std::string_view output, std::string_view* last, const char** why)
+bool last_clean_line(TextView output, TextView* last, const char** why)
 {
     if (output.empty()) {
         *why = "it wrote nothing";
@@ -63,7 +63,7 @@ std::string run_end_text(RunEnd end)
     return concat({"the grading run was ended by signal ", std::to_string(end.status)});
 }
 
-std::string output_report(std::string_view output, bool output_cut)
+std::string output_report(TextView output, bool output_cut)
 {
     if (output.empty())
         return "(the grading run wrote nothing)\n";
@@ -76,21 +76,14 @@ std::string output_report(std::string_view output, bool output_cut)
 // The full-score output: what any usable answer file earns against itself.
 std::string full_score_output()
 {
-    std::string text(PART_A_RIGHT);
-    text += std::to_string(POINTS_PART_A);
-    text += LINE_END;
-    text += LINE_END;
-    text += VERDICT_PART_B_RIGHT;
-    text += SCORE_LABEL;
-    text += std::to_string(POINTS_PART_A + POINTS_PART_B);
-    text += LINE_END;
-    return text;
+    return concat({PART_A_RIGHT, std::to_string(POINTS_PART_A), LINE_END, LINE_END, VERDICT_PART_B_RIGHT, SCORE_LABEL,
+                   std::to_string(POINTS_PART_A + POINTS_PART_B), LINE_END});
 }
 
 } // namespace
 
-Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path,
-                                   std::string_view what_is_wrong)
+Outcome outcome_of_reference_check(RunEnd end, TextView output, bool output_cut, TextView path,
+                                   TextView what_is_wrong)
 {
     if (end.exited && end.status == 0 && !output_cut && output == full_score_output()) {
         Outcome outcome{};
@@ -98,7 +91,7 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
         outcome.score = POINTS_PART_A + POINTS_PART_B;
         return outcome;
     }
-    std::string_view wrong = what_is_wrong.empty() ? "graded against itself, it does not earn the full score\n"
+    TextView wrong = what_is_wrong.empty() ? "graded against itself, it does not earn the full score\n"
                                                    : what_is_wrong;
     Outcome unusable = judge_error(concat({"the answer file '", path, "' is unusable:\n", wrong,
                                            wrong.back() != '\n' ? "\n" : "", "graded against itself, ",
@@ -108,19 +101,7 @@ Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool out
     return unusable;
 }
 
-std::string concat(std::initializer_list<std::string_view> parts)
-{
-    std::size_t size = 0;
-    for (std::string_view part : parts)
-        size += part.size();
-    std::string text;
-    text.reserve(size);
-    for (std::string_view part : parts)
-        text.append(part);
-    return text;
-}
-
-Outcome judge_error(std::string_view description)
+Outcome judge_error(TextView description)
 {
     Outcome outcome{};
     outcome.is_verdict = false;
@@ -128,7 +109,7 @@ Outcome judge_error(std::string_view description)
     return outcome;
 }
 
-std::string plain_lines(std::string_view output)
+std::string plain_lines(TextView output)
 {
     std::string text;
     text.reserve(output.size() + 1);
@@ -151,13 +132,13 @@ std::string plain_lines(std::string_view output)
     return text;
 }
 
-Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut)
+Outcome outcome_of_run(RunEnd end, TextView output, bool output_cut)
 {
     // Any status but 0 is the grader's fatal end or a crash: its codes mean
     // other things to judges, so none of them may pass through as a verdict.
     if (!end.exited || end.status != 0)
         return judge_error(concat({run_end_text(end), "\n", output_report(output, output_cut)}));
-    std::string_view last;
+    TextView last;
     const char* why = nullptr;
     if (output_cut) {
         why = "it wrote more than any verdict";

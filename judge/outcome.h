@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
-#include <string_view>
+#include "textio/text_view.h"
+
+#include "explain/text.h"
 
 // How the grading run's process ended.
 struct RunEnd {
@@ -24,28 +26,22 @@ struct Outcome {
 };
 
 // The one prefix of every message the adapter writes of its own.
-constexpr std::string_view JUDGE_NAME = "tamor-judge";
-
-// The parts one after the other, in one string. The adapter's messages are
-// built with it rather than with chains of +: one call each, where every +
-// would be code of its own, and every judge that compiles the adapter pays
-// for that code.
-std::string concat(std::initializer_list<std::string_view> parts);
+constexpr TextView JUDGE_NAME = "tamor-judge";
 
 // A judge error whose message is the given description (one or more lines).
-Outcome judge_error(std::string_view description);
+Outcome judge_error(TextView description);
 
 // The grader's output as plain text lines: CR LF becomes LF, a byte outside
 // printable ASCII shows as \xNN, and a last unfinished line gets its LF.
-std::string plain_lines(std::string_view output);
+std::string plain_lines(TextView output);
 
 // Translates the run's end and its standard output. output_cut: the grader
 // wrote more than the caller kept, which no grading run does.
-Outcome outcome_of_run(RunEnd end, std::string_view output, bool output_cut);
+Outcome outcome_of_run(RunEnd end, TextView output, bool output_cut);
 
 // The check of an answer file graded against itself, as both the reference
 // and the contestant's output: a verdict with the full score when it is
 // usable, else a judge error that says what is wrong with it (what_is_wrong,
 // in plain words, one or more lines) and shows what the grader wrote.
-Outcome outcome_of_reference_check(RunEnd end, std::string_view output, bool output_cut, std::string_view path,
-                                   std::string_view what_is_wrong);
+Outcome outcome_of_reference_check(RunEnd end, TextView output, bool output_cut, TextView path,
+                                   TextView what_is_wrong);

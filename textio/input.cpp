@@ -122,7 +122,7 @@ bool block_has_stop(const std::uint8_t* from)
     Bytes block;
     std::memcpy(&block, from, sizeof block);
     auto stops = (block > LAST_BLANK) | (block == END_OF_FILE_MARK);
-    if constexpr (STOP_AT_CR)
+    if (STOP_AT_CR)
         stops |= block == CR;
     std::uint64_t halves[2];
     std::memcpy(halves, &stops, sizeof halves);

@@ -111,7 +111,7 @@ void start_run()
     standard_output.open_for_writing = true;
 }
 
-void write_text(std::string_view text, std::int16_t width)
+void write_text(TextView text, std::int16_t width)
 {
     if (width > 0 && static_cast<std::size_t>(width) > text.size())
         accept_bytes(nullptr, static_cast<std::size_t>(width) - text.size());
@@ -130,7 +130,7 @@ void write_integer(std::int32_t value, std::int16_t width)
     } while (magnitude != 0);
     if (value < 0)
         digits[--start] = '-';
-    write_text(std::string_view(digits + start, sizeof digits - start), width);
+    write_text(TextView(digits + start, sizeof digits - start), width);
 }
 
 void write_line_end()

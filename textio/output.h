@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include "textio/text_view.h"
 
 #include "host/host.h"
 #include "host/run_local.h"
@@ -44,7 +44,7 @@ void start_run();
 
 // Blanks up to width, then the text. Does nothing while io_status != 0;
 // sets 105 when standard output is not open, or the code of a failed flush.
-void write_text(std::string_view text, std::int16_t width);
+void write_text(TextView text, std::int16_t width);
 
 // The value in decimal ("-" and digits, no "+"), written as write_text does.
 void write_integer(std::int32_t value, std::int16_t width);

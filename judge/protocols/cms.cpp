@@ -39,15 +39,15 @@ const char* score_fraction(int score)
 
 // The jury's lines as CMS takes them after the first line of standard
 // error: each marked as a message for the admins, the only kind it reads.
-std::string admin_lines(std::string_view lines)
+std::string admin_lines(TextView lines)
 {
     std::string text;
     for (std::size_t start = 0; start < lines.size();) {
         std::size_t end = lines.find('\n', start);
-        std::string_view line = lines.substr(start, end - start);
+        TextView line = lines.substr(start, end - start);
         if (!line.empty())
-            text.append("ADMIN_MESSAGE: ").append(line).append("\n");
-        if (end == std::string_view::npos)
+            text.append("ADMIN_MESSAGE: ").append(line.data(), line.size()).append("\n");
+        if (end == TextView::npos)
             break;
         start = end + 1;
     }

@@ -37,7 +37,7 @@ void parse_testlib(char** args, int count, Call* call)
 
 // XML text as testlib writes it: markup characters escaped, control bytes
 // (line ends included) shown as dots.
-std::string xml_text(std::string_view text)
+std::string xml_text(TextView text)
 {
     std::string xml;
     for (char c : text) {

@@ -1,7 +1,7 @@
 // The explanation of whole grading runs over the in-memory host: one case
 // per outcome, with the exact text; then the answer file graded against
 // itself; then the snapshot as a copy.
-#include "judge/explain.h"
+#include "explain/explain.h"
 
 #include <gtest/gtest.h>
 

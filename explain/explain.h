@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include "textio/text_view.h"
 #include <type_traits>
 
 #include "grader/grading.h"
@@ -28,7 +28,7 @@ struct RunSnapshot {
     std::uint16_t io_status;
     std::uint16_t last_taken_io_status;
 };
-static_assert(std::is_trivially_copyable_v<RunSnapshot>);
+static_assert(std::is_trivially_copyable<RunSnapshot>::value, "a snapshot is copied as bytes");
 
 // Copies the state of the run. Call it once the ending has run (after
 // end_run or fail_run has recorded it). Allocates nothing.

@@ -1,4 +1,4 @@
-#include "judge/contest.h"
+#include "contest/contest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include "host/os.h"
 #include "host/os.h"
 #include "judge/grade.h"
-#include "judge/report.h"
+#include "contest/report.h"
 
 namespace fs = std::filesystem;
 

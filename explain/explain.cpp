@@ -1,5 +1,5 @@
-#include "judge/explain.h"
-#include "judge/outcome.h"
+#include "explain/explain.h"
+#include "explain/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -976,7 +976,7 @@ std::string why_text(const Fact& fact)
     return text;
 }
 
-std::string argument(const Fact& fact, std::string_view name)
+std::string argument(const Fact& fact, TextView name)
 {
     bool as_answer = fact.side == FileSide::answer || fact.answer_named;
     std::string file = as_answer ? "the answer file" : "the output";
@@ -1013,11 +1013,11 @@ std::string argument(const Fact& fact, std::string_view name)
 
 std::string sentence(const Fact& fact)
 {
-    std::string_view pattern = pattern_of(fact.id);
+    TextView pattern = pattern_of(fact.id);
     std::string text;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string_view::npos;
-        if (close == std::string_view::npos) {
+        std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : TextView::npos;
+        if (close == TextView::npos) {
             text += pattern[i];
             continue;
         }

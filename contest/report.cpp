@@ -1,4 +1,4 @@
-#include "judge/report.h"
+#include "contest/report.h"
 
 #include <algorithm>
 #include <cstdio>

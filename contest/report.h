@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "judge/contest.h"
+#include "contest/contest.h"
 
 struct ReportFile {
     std::string name;

@@ -1,8 +1,8 @@
 // The contest command in-process: its orderings, arguments, standings, the
 // report's texts and escaping, the whole-or-nothing report folder, and
 // whole contests on disk graded over one thread and over several.
-#include "judge/contest.h"
-#include "judge/report.h"
+#include "contest/contest.h"
+#include "contest/report.h"
 
 #include <gtest/gtest.h>
 
