@@ -207,7 +207,7 @@ bool is_plain_decimal(const char* text)
 }
 
 // The time limit from the environment; false with the reason when the
-// setting is no decimal number of seconds above 0 and at most the most.
+// setting is no decimal number of seconds above 0 and at most MAX_TIME_LIMIT.
 bool time_limit(double* seconds, std::string* problem)
 {
     const char* setting = std::getenv(TIME_LIMIT_VARIABLE);

@@ -31,5 +31,6 @@ Outcome grade_output(const char* answer_path, const char* output_path);
 // Both in turn, each file opened once. An output on a pipe is read under a
 // time bound (TIME_LIMIT_VARIABLE): past it, a judge error; the pipe is
 // then read to its end within the same bound. Regular files need no bound:
-// reading them always comes to an end, and no time is ever taken for them.
+// reading them always comes to an end, so for them no clock is read and no
+// timer is ever set.
 Outcome grade_files(const char* answer_path, const char* output_path);
