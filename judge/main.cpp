@@ -50,7 +50,7 @@ std::string usage()
         text.append("  ").append(CONTEST_USAGE_LINE).append("\n");
 #endif
     text += "  tamor-judge --help | --version\n";
-    text += "The grading may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
+    text += "An output on a pipe may be waited on TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
     return text;
 }
 
