@@ -16,16 +16,18 @@ namespace {
 thread_local EmbeddedRun* run_now;
 thread_local const EmbeddedFile* files_now;
 thread_local int file_count_now;
+thread_local std::int64_t positions_now[EMBEDDED_FILES_MAX]; // of the files read at their own position
 thread_local std::jmp_buf exit_jump;
 
+// The run knows each handed file by a handle of its own, its place in the
+// list past the standard ones: one system handle may be handed twice.
+constexpr HostHandle FIRST_RUN_HANDLE = 3;
 
-// The handed file behind a handle, or -1.
+// The handed file behind a run's handle, or -1.
 int file_of(HostHandle handle)
 {
-    for (int i = 0; i < file_count_now; ++i)
-        if (files_now[i].open_result == 0 && files_now[i].handle == handle)
-            return i;
-    return -1;
+    int i = handle - FIRST_RUN_HANDLE;
+    return i >= 0 && i < file_count_now && files_now[i].open_result == 0 ? i : -1;
 }
 
 void keep_output(const std::uint8_t* bytes, std::size_t count)
@@ -49,6 +51,8 @@ void run_embedded(void (*body)(void*), void* argument, const EmbeddedFile* files
     run->interrupted = false;
     for (HostResult& failure : run->read_failure)
         failure = 0;
+    for (std::int64_t& position : positions_now)
+        position = 0;
     run_now = run;
     files_now = files;
     file_count_now = file_count < EMBEDDED_FILES_MAX ? file_count : EMBEDDED_FILES_MAX;
@@ -63,21 +67,17 @@ void run_embedded(void (*body)(void*), void* argument, const EmbeddedFile* files
 
 void host_start_process() {}
 
-void host_install_handlers() { os_rearm_break_report(); }
+void host_install_handlers() {}
 
-// The break of an embedded run is its time bound.
-bool host_withdraw_handlers()
-{
-    run_now->interrupted = os_time_bound_passed();
-    return run_now->interrupted;
-}
+// The break of an embedded run is a bound that passed.
+bool host_withdraw_handlers() { return run_now->interrupted; }
 
 HostResult host_open_read(const char* name, HostHandle* handle)
 {
     for (int i = 0; i < file_count_now; ++i) {
         if (std::strcmp(files_now[i].name, name) == 0) {
             if (files_now[i].open_result == 0)
-                *handle = files_now[i].handle;
+                *handle = FIRST_RUN_HANDLE + i;
             return files_now[i].open_result;
         }
     }
@@ -86,9 +86,25 @@ HostResult host_open_read(const char* name, HostHandle* handle)
 
 HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
 {
-    HostResult result = os_read(handle, buffer, max, got);
     int file = file_of(handle);
-    if (result != 0 && result != HOST_USER_BREAK && file >= 0 && run_now->read_failure[file] == 0)
+    if (file < 0) {
+        // Standard input, or a handle the run was never given.
+        *got = 0;
+        return handle == HOST_STDIN ? os_read(HOST_STDIN, buffer, max, got) : CODE_INVALID_HANDLE;
+    }
+    const EmbeddedFile& handed = files_now[file];
+    HostResult result;
+    if (handed.own_position) {
+        result = os_read_at(handed.handle, positions_now[file], buffer, max, got);
+        positions_now[file] += *got;
+    } else if (handed.bound != nullptr) {
+        result = os_read_bounded(handed.handle, buffer, max, got, handed.bound);
+        if (result == HOST_USER_BREAK)
+            run_now->interrupted = true;
+    } else {
+        result = os_read(handed.handle, buffer, max, got);
+    }
+    if (result != 0 && result != HOST_USER_BREAK && run_now->read_failure[file] == 0)
         run_now->read_failure[file] = result;
     return result;
 }

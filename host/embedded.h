@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "host/host.h"
+#include "host/os.h"
 
 constexpr int EMBEDDED_FILES_MAX = 4;
 // A grading run writes at most a few lines; far more than that is kept so
@@ -20,6 +21,14 @@ struct EmbeddedFile {
     const char* name;
     HostHandle handle;
     HostResult open_result;
+    // A regular file read from its first byte at a position of the run's
+    // own, leaving the handle's alone: one handle may then be handed under
+    // both names, and each is read as if opened apart.
+    bool own_position;
+    // A handle whose read can wait (a pipe): its reads end at this bound's
+    // deadline, and the run is then cut short as by the break key.
+    // nullptr: no bound.
+    HostBound* bound;
 };
 
 struct EmbeddedRun {
@@ -27,7 +36,7 @@ struct EmbeddedRun {
     char output[EMBEDDED_OUTPUT_MAX];   // standard output, as the run wrote it
     std::size_t output_kept;
     bool output_cut;                    // it wrote more than is kept
-    bool interrupted;                   // its break came: the time bound passed
+    bool interrupted;                   // a bound passed during one of its reads
     HostResult read_failure[EMBEDDED_FILES_MAX]; // each file's first failed read, or 0
 };
 

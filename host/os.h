@@ -1,5 +1,6 @@
 // The operating system's services, as this project asks for them: files,
-// the standard streams, the break key, a time bound and the process's end.
+// the standard streams, the break key, a time bound on reads and the
+// process's end.
 // posix.cpp and win32.cpp implement it, one per system; nothing else here
 // calls the operating system. A grading run reaches these through host.h,
 // whose implementation (a process of its own, or a run inside an adapter)
@@ -27,10 +28,10 @@ bool os_standard_handle_given(HostHandle handle);
 
 [[noreturn]] void os_exit(std::uint8_t status);
 
-// --- The break key and the time bound ---------------------------------------
-// Either one sets the same break: a call that waits comes back at once with
-// HOST_USER_BREAK, and so does the first breakable call after it (opening
-// and reading; a write still goes out, as the ending must deliver its bytes).
+// --- The break key ------------------------------------------------------
+// A break makes a call that waits come back at once with HOST_USER_BREAK,
+// and so does the first breakable call after it (opening and reading; a
+// write still goes out, as the ending must deliver its bytes).
 
 // Catches the break key (unless the process was started ignoring it) and
 // forgets any earlier break.
@@ -39,21 +40,6 @@ void os_install_break();
 // Puts back the break key's earlier handling; whether a break came at any
 // time since os_install_break.
 bool os_withdraw_break();
-
-// Arms a time bound of that many seconds whatever handling and mask of
-// signals the process was started with; false when no timer can be had
-// (its deadline still holds for os_drain_input). Forgets any earlier break.
-bool os_arm_time_bound(double seconds);
-
-// Disarms it; whether it had passed.
-bool os_disarm_time_bound();
-
-// Whether the time bound has passed (false when none is armed).
-bool os_time_bound_passed();
-
-// A new run on this thread reports a break again, once, at its first
-// breakable call.
-void os_rearm_break_report();
 
 // --- Files ----------------------------------------------------------------
 
@@ -65,10 +51,24 @@ HostResult os_open_read(const char* name, HostHandle* handle);
 // cares: only regular files and pipes are ever a judge's data.
 enum class HostFileKind : std::uint8_t { regular, pipe, directory, device, other };
 
+// What kept a path from opening, finer than the program's codes tell it
+// (which put a link loop, an over-long name and a missing folder all under
+// 3, and a socket under a device that is not ready): an adapter says which
+// of a judge's paths is wrong, and how.
+enum class HostOpenProblem : std::uint8_t {
+    none,
+    not_there,     // nothing by that name, or a folder on its way that is a file
+    link_loop,     // symbolic links that lead round in a loop, or too many of them
+    name_too_long, // the name, or a part of it, is longer than the system takes
+    socket,        // a socket, which no file open reaches
+    other,         // anything else: the code says it
+};
+
 // Opens an existing file for reading without ever waiting (a FIFO with no
 // writer, a device that is not ready) and refusing nothing by its kind,
-// which *kind tells for the caller to judge.
-HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind);
+// which *kind tells for the caller to judge; on failure *problem says what
+// was wrong with the path.
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind, HostOpenProblem* problem);
 
 // The kind of an open handle (standard input, for one); other when unknown.
 HostFileKind os_kind_of(HostHandle handle);
@@ -76,12 +76,19 @@ HostFileKind os_kind_of(HostHandle handle);
 // A regular file's size in bytes; -1 for anything that has none.
 std::int64_t os_size_of(HostHandle handle);
 
-// Back to the first byte of a regular file, for a second reading.
-HostResult os_rewind(HostHandle handle);
+// Reads up to max bytes of a regular file at the given offset, leaving the
+// handle's own position alone: two readers of one handle each keep theirs.
+HostResult os_read_at(HostHandle handle, std::int64_t offset, std::uint8_t* buffer, std::uint16_t max,
+                      std::uint16_t* got);
 
 // Reads up to max bytes at the file's position; *got = 0 is the end of data.
 // A non-blocking pipe is waited on, as a blocking one would be.
 HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got);
+
+// Whether something is at the path (a file, a folder, a link, even one
+// that leads nowhere); true when the system cannot tell, so that a caller
+// that removes what it made never takes what was there before for its own.
+bool os_path_taken(const char* path);
 
 // Standard handles belong to the process and are never closed.
 HostResult os_close(HostHandle handle);
@@ -116,11 +123,36 @@ bool os_is_terminal(HostHandle handle);
 // of no interest to the caller.
 void os_put_byte(std::uint8_t byte);
 
-// Reads a pipe on standard input to its end, or until the time bound armed
-// last passes, dropping the bytes: a judge that feeds the contestant's
-// output through a pipe would see its last writes fail if the adapter left
-// with bytes unread.
-void os_drain_input();
+// --- Reads that can wait, under a time bound --------------------------------
+// A read of a regular file always comes back; a read of a pipe waits for a
+// writer that may neither write nor close. A bound is a deadline for the
+// reads of one run on such a handle, kept by the run's own calls: it sets
+// no timer and catches no signal, so a sandbox that refuses or kills timer
+// calls, or a signal left pending by whoever started the process, changes
+// nothing, and runs on several threads each keep their own bound.
+
+struct HostBound {
+    double deadline; // on os_seconds_now's clock
+    bool passed;     // a read came back at the deadline: the run was cut short
+    bool unkept;     // the system would not wait with a limit: reads waited as long as it took
+};
+
+// Seconds on a clock that only goes forward; no timer is set.
+double os_seconds_now();
+
+// Reads as os_read does, from a handle whose read can wait, but no longer
+// than the bound's deadline: past it, HOST_USER_BREAK with bound->passed
+// set. Where the system refuses to wait with a limit, it reads without one
+// and sets bound->unkept: the grading is no less right for it, and the
+// judge's own limit on its checker still holds.
+HostResult os_read_bounded(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got,
+                           HostBound* bound);
+
+// Reads a pipe on standard input to its end, or until the bound's deadline,
+// dropping the bytes: a judge that feeds the contestant's output through a
+// pipe would see its last writes fail if the adapter left with bytes unread.
+void os_drain_input(const HostBound& bound);
+
 
 // --- For a program that grades a whole contest -----------------------------
 

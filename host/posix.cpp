@@ -15,7 +15,6 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -45,21 +44,20 @@ HostResult map_error(int error, Op op)
     }
 }
 
-// The break key (SIGINT) and the time bound (SIGALRM from a timer) act at
-// the program's next call into this file, not inside the handler: the
-// handler only records the break. A call that could wait
-// forever (opening a FIFO with no writer, writing to a pipe nobody drains) is
-// made with a jump armed, so that the handler leaves it at once; a break that
-// came just before such a call is seen before the call starts. Either way
-// the call reports HOST_USER_BREAK and the layer above runs the ending.
-// One report is enough: the ending's own calls go through, so that what
-// standard output still holds is written out. For the same reason a write
-// is made even when a break came before it: the bytes it carries are the
-// ones the ending must deliver, and the withdrawal still reports the break.
-// The jump and the report belong to a run: in a program that grades on
-// several threads at once, each thread's own (with no break to catch).
+// The break key (SIGINT) acts at the program's next call into this file,
+// not inside the handler: the handler only records the break. A call that
+// could wait forever (opening a FIFO with no writer, writing to a pipe
+// nobody drains) is made with a jump armed, so that the handler leaves it at
+// once; a break that came just before such a call is seen before the call
+// starts. Either way the call reports HOST_USER_BREAK and the layer above
+// runs the ending. One report is enough: the ending's own calls go through,
+// so that what standard output still holds is written out. For the same
+// reason a write is made even when a break came before it: the bytes it
+// carries are the ones the ending must deliver, and the withdrawal still
+// reports the break. The jump and the report belong to a run: in a program
+// that grades on several threads at once, each thread's own (with no break
+// to catch).
 volatile sig_atomic_t break_pressed;
-volatile sig_atomic_t time_bound_passed;
 RUN_LOCAL bool break_reported;
 RUN_LOCAL volatile sig_atomic_t wait_armed;
 RUN_LOCAL sigjmp_buf wait_escape;
@@ -73,12 +71,6 @@ void on_break(int)
         wait_armed = 0;
         siglongjmp(wait_escape, 1);
     }
-}
-
-void on_time_bound(int signal)
-{
-    time_bound_passed = 1;
-    on_break(signal);
 }
 
 enum class EarlierBreak { ends_the_call, left_for_later };
@@ -148,20 +140,31 @@ bool standard_given[3];
 
 bool fd_is_open(int fd) { return !(fcntl(fd, F_GETFD) == -1 && errno == EBADF); }
 
-double seconds_now()
+HostOpenProblem open_problem_of(int error, const char* name)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    switch (error) {
+    // A folder on the way that is a file: nothing can be at that path.
+    case ENOENT: case ENOTDIR: return HostOpenProblem::not_there;
+    case ELOOP: return HostOpenProblem::link_loop;
+    case ENAMETOOLONG: return HostOpenProblem::name_too_long;
+    case ENXIO: {
+        // What open says of a socket; a device that is not there says it too.
+        struct stat info;
+        if (stat(name, &info) == 0 && S_ISSOCK(info.st_mode))
+            return HostOpenProblem::socket;
+        return HostOpenProblem::other;
+    }
+    default: return HostOpenProblem::other;
+    }
 }
 
-// The time bound's deadline, its timer and what it replaced.
-double bound_deadline;
-timer_t bound_timer;
-bool bound_timer_made;
-bool bound_by_itimer;
-struct sigaction previous_sigalrm;
-sigset_t previous_mask;
+// Milliseconds for poll from seconds left, rounded up so that a wait never
+// ends before its deadline, and capped at what poll takes.
+int poll_milliseconds(double seconds)
+{
+    double milliseconds = std::ceil(seconds * 1000);
+    return milliseconds >= 2147483647.0 ? 2147483647 : static_cast<int>(milliseconds);
+}
 
 } // namespace
 
@@ -208,68 +211,6 @@ bool os_withdraw_break()
     return break_pressed != 0;
 }
 
-void os_rearm_break_report() { break_reported = false; }
-
-bool os_arm_time_bound(double seconds)
-{
-    bound_deadline = seconds_now() + seconds;
-    break_pressed = 0;
-    time_bound_passed = 0;
-    break_reported = false;
-    // The bound is ours whatever the process was started with: the signal
-    // caught here, and unblocked, even when a judge left it ignored or
-    // blocked.
-    struct sigaction ours = breaking_handler(on_time_bound);
-    sigaction(SIGALRM, &ours, &previous_sigalrm);
-    sigset_t alarm_only;
-    sigemptyset(&alarm_only);
-    sigaddset(&alarm_only, SIGALRM);
-    sigprocmask(SIG_UNBLOCK, &alarm_only, &previous_mask);
-
-    long long nanoseconds = static_cast<long long>(std::ceil(seconds * 1e9));
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
-    when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-    // A POSIX timer first: sandboxes that refuse alarm and setitimer allow it.
-    sigevent notice{};
-    notice.sigev_notify = SIGEV_SIGNAL;
-    notice.sigev_signo = SIGALRM;
-    bound_timer_made = timer_create(CLOCK_MONOTONIC, &notice, &bound_timer) == 0;
-    if (bound_timer_made && timer_settime(bound_timer, 0, &when, nullptr) == 0)
-        return true;
-    if (bound_timer_made)
-        timer_delete(bound_timer);
-    bound_timer_made = false;
-    itimerval interval{};
-    interval.it_value.tv_sec = when.it_value.tv_sec;
-    interval.it_value.tv_usec = static_cast<suseconds_t>((when.it_value.tv_nsec + 999) / 1000);
-    bound_by_itimer = setitimer(ITIMER_REAL, &interval, nullptr) == 0;
-    if (bound_by_itimer)
-        return true;
-    sigaction(SIGALRM, &previous_sigalrm, nullptr);
-    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-    return false;
-}
-
-bool os_disarm_time_bound()
-{
-    if (bound_timer_made)
-        timer_delete(bound_timer);
-    if (bound_by_itimer) {
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-    }
-    if (bound_timer_made || bound_by_itimer) {
-        sigaction(SIGALRM, &previous_sigalrm, nullptr);
-        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-    }
-    bound_timer_made = false;
-    bound_by_itimer = false;
-    return time_bound_passed != 0;
-}
-
-bool os_time_bound_passed() { return time_bound_passed != 0; }
-
 HostResult os_open_read(const char* name, HostHandle* handle)
 {
     long fd;
@@ -290,7 +231,7 @@ HostResult os_open_read(const char* name, HostHandle* handle)
     return 0;
 }
 
-HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind, HostOpenProblem* problem)
 {
     int fd;
     do {
@@ -298,8 +239,12 @@ HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* k
         // back at once; on the regular files that pass, it changes nothing.
         fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return map_error(errno, Op::open);
+    if (fd < 0) {
+        int error = errno;
+        *problem = open_problem_of(error, name);
+        return map_error(error, Op::open);
+    }
+    *problem = HostOpenProblem::none;
     *handle = fd;
     *kind = os_kind_of(fd);
     return 0;
@@ -317,9 +262,24 @@ std::int64_t os_size_of(HostHandle handle)
     return fstat(handle, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
-HostResult os_rewind(HostHandle handle)
+HostResult os_read_at(HostHandle handle, std::int64_t offset, std::uint8_t* buffer, std::uint16_t max,
+                      std::uint16_t* got)
 {
-    return lseek(handle, 0, SEEK_SET) == 0 ? 0 : map_error(errno, Op::read);
+    *got = 0;
+    ssize_t n;
+    do {
+        n = pread(handle, buffer, max, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return map_error(errno, Op::read);
+    *got = static_cast<std::uint16_t>(n);
+    return 0;
+}
+
+bool os_path_taken(const char* path)
+{
+    struct stat info;
+    return lstat(path, &info) == 0 || errno != ENOENT;
 }
 
 HostResult os_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got)
@@ -404,15 +364,45 @@ void os_put_byte(std::uint8_t byte)
     }
 }
 
-void os_drain_input()
+double os_seconds_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+HostResult os_read_bounded(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got,
+                           HostBound* bound)
+{
+    *got = 0;
+    // The read is made only once poll says it will not wait: data, the
+    // writer's end, or an error for the read to report.
+    while (!bound->unkept) {
+        double left = bound->deadline - os_seconds_now();
+        if (left <= 0) {
+            bound->passed = true;
+            return HOST_USER_BREAK;
+        }
+        pollfd readable{handle, POLLIN, 0};
+        int ready = poll(&readable, 1, poll_milliseconds(left));
+        if (ready > 0)
+            break;
+        // A sandbox that refuses poll leaves a read without a limit.
+        if (ready < 0 && errno != EINTR)
+            bound->unkept = true;
+    }
+    return os_read(handle, buffer, max, got);
+}
+
+void os_drain_input(const HostBound& bound)
 {
     if (os_kind_of(HOST_STDIN) != HostFileKind::pipe)
         return;
-    static char dropped[4096];
+    char dropped[4096];
     for (;;) {
-        double left = bound_deadline - seconds_now();
+        double left = bound.deadline - os_seconds_now();
         pollfd readable{STDIN_FILENO, POLLIN, 0};
-        int ready = left > 0 ? poll(&readable, 1, static_cast<int>(std::ceil(left * 1000))) : 0;
+        int ready = left > 0 ? poll(&readable, 1, poll_milliseconds(left)) : 0;
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)

@@ -86,13 +86,6 @@ volatile LONG last_call;
 HANDLE main_thread;
 bool handler_installed;
 bool standard_given[3];
-// The time bound: a thread of its own that waits for the bound or for its
-// disarming, and on the bound breaks as the break key does.
-volatile LONG time_bound_passed;
-HANDLE bound_thread;
-HANDLE bound_disarmed;
-DWORD bound_milliseconds;
-ULONGLONG bound_deadline; // GetTickCount64's milliseconds
 
 LONG read_flag(volatile LONG* flag) { return InterlockedCompareExchange(flag, 0, 0); }
 
@@ -120,15 +113,6 @@ BOOL WINAPI on_console_event(DWORD event)
         return FALSE;
     break_now();
     return TRUE;
-}
-
-DWORD WINAPI keep_time_bound(void*)
-{
-    if (WaitForSingleObject(bound_disarmed, bound_milliseconds) == WAIT_TIMEOUT) {
-        InterlockedExchange(&time_bound_passed, 1);
-        break_now();
-    }
-    return 0;
 }
 
 enum class EarlierBreak { ends_the_call, left_for_later };
@@ -227,49 +211,6 @@ bool os_withdraw_break()
     return read_flag(&break_pressed) != 0;
 }
 
-void os_rearm_break_report()
-{
-    // A bound that passed during an earlier run ends this one too.
-    if (read_flag(&time_bound_passed) != 0)
-        InterlockedExchange(&break_pending, 1);
-}
-
-bool os_arm_time_bound(double seconds)
-{
-    InterlockedExchange(&break_pressed, 0);
-    InterlockedExchange(&break_pending, 0);
-    InterlockedExchange(&time_bound_passed, 0);
-    take_main_thread();
-    double milliseconds = seconds * 1000 + 0.999;
-    bound_milliseconds = milliseconds >= 4e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
-    bound_deadline = GetTickCount64() + bound_milliseconds;
-    bound_disarmed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (bound_disarmed == nullptr)
-        return false;
-    bound_thread = CreateThread(nullptr, 64 * 1024, keep_time_bound, nullptr, 0, nullptr);
-    if (bound_thread == nullptr) {
-        CloseHandle(bound_disarmed);
-        bound_disarmed = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool os_disarm_time_bound()
-{
-    if (bound_thread != nullptr) {
-        SetEvent(bound_disarmed);
-        WaitForSingleObject(bound_thread, INFINITE);
-        CloseHandle(bound_thread);
-        CloseHandle(bound_disarmed);
-        bound_thread = nullptr;
-        bound_disarmed = nullptr;
-    }
-    return read_flag(&time_bound_passed) != 0;
-}
-
-bool os_time_bound_passed() { return read_flag(&time_bound_passed) != 0; }
-
 // Claims a free slot of the table; nullptr when there is none.
 static HANDLE volatile* free_slot()
 {
@@ -286,17 +227,33 @@ static HostHandle handle_of_slot(HANDLE volatile* slot)
     return static_cast<HostHandle>(FIRST_FILE_HANDLE + (slot - open_files));
 }
 
-HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind)
+// What a failed opening says of the path. A missing folder on the way is
+// as much "not there" as a missing file; Windows has no socket files.
+HostOpenProblem open_problem_of(DWORD error)
 {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_DIRECTORY: return HostOpenProblem::not_there;
+    case ERROR_CANT_RESOLVE_FILENAME: return HostOpenProblem::link_loop;
+    case ERROR_FILENAME_EXCED_RANGE: return HostOpenProblem::name_too_long;
+    default: return HostOpenProblem::other;
+    }
+}
+
+HostResult os_open_at_once(const char* name, HostHandle* handle, HostFileKind* kind, HostOpenProblem* problem)
+{
+    *problem = HostOpenProblem::none;
     HANDLE volatile* slot = free_slot();
-    if (slot == nullptr)
+    if (slot == nullptr) {
+        *problem = HostOpenProblem::other;
         return NO_FREE_HANDLE;
+    }
     // Opening never waits here: a pipe with no server fails at once.
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         *slot = nullptr;
+        *problem = open_problem_of(error);
         return host_result_of_system_error(error);
     }
     *slot = file;
@@ -329,12 +286,31 @@ std::int64_t os_size_of(HostHandle handle)
     return GetFileSizeEx(system_handle(handle), &size) ? static_cast<std::int64_t>(size.QuadPart) : -1;
 }
 
-HostResult os_rewind(HostHandle handle)
+HostResult os_read_at(HostHandle handle, std::int64_t offset, std::uint8_t* buffer, std::uint16_t max,
+                      std::uint16_t* got)
 {
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(system_handle(handle), start, nullptr, FILE_BEGIN)
-               ? 0
-               : host_result_of_system_error(GetLastError());
+    *got = 0;
+    // On a handle opened for plain reads, the offset in OVERLAPPED makes
+    // the read positioned; it moves the handle's own pointer, which no
+    // reader at a position of its own relies on.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(system_handle(handle), buffer, max, &n, &at)) {
+        DWORD error = GetLastError();
+        return error == ERROR_HANDLE_EOF ? 0 : host_result_of_system_error(error);
+    }
+    *got = static_cast<std::uint16_t>(n);
+    return 0;
+}
+
+bool os_path_taken(const char* path)
+{
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 HostResult os_open_read(const char* name, HostHandle* handle)
@@ -424,26 +400,69 @@ bool os_is_terminal(HostHandle handle)
     return GetConsoleMode(system_handle(handle), &mode) != 0;
 }
 
-void os_drain_input()
+double os_seconds_now()
+{
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Waits a moment for a pipe that holds nothing yet: the first millisecond
+// by yielding, so that a writer that keeps up is never kept waiting for a
+// timer tick, then a millisecond (a tick, often more) at a time.
+void wait_a_moment(double waiting_since)
+{
+    if (os_seconds_now() - waiting_since < 0.001)
+        SwitchToThread();
+    else
+        Sleep(1);
+}
+
+HostResult os_read_bounded(HostHandle handle, std::uint8_t* buffer, std::uint16_t max, std::uint16_t* got,
+                           HostBound* bound)
+{
+    *got = 0;
+    // An anonymous pipe cannot be waited on with a limit: the read is made
+    // once the pipe holds bytes, or once it fails to say (its writer has
+    // gone, or it is no pipe), when the read tells what is there.
+    HANDLE source = system_handle(handle);
+    double waiting_since = os_seconds_now();
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(source, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            break;
+        if (os_seconds_now() >= bound->deadline) {
+            bound->passed = true;
+            return HOST_USER_BREAK;
+        }
+        wait_a_moment(waiting_since);
+    }
+    return os_read(handle, buffer, max, got);
+}
+
+void os_drain_input(const HostBound& bound)
 {
     HANDLE input = system_handle(HOST_STDIN);
     if (GetFileType(input) != FILE_TYPE_PIPE)
         return;
-    ULONGLONG deadline = bound_deadline;
-    static char dropped[4096];
+    char dropped[4096];
     // Only what is there is read, so that a writer that never closes the
     // pipe cannot keep this past the deadline.
-    while (GetTickCount64() < deadline) {
+    double waiting_since = os_seconds_now();
+    while (os_seconds_now() < bound.deadline) {
         DWORD available = 0;
         if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr))
             return; // the writer has closed its end: all is read
         if (available == 0) {
-            Sleep(1);
+            wait_a_moment(waiting_since);
             continue;
         }
         DWORD got = 0;
         if (!ReadFile(input, dropped, available < sizeof dropped ? available : sizeof dropped, &got, nullptr))
             return;
+        waiting_since = os_seconds_now();
     }
 }
 

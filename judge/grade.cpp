@@ -1,6 +1,5 @@
 #include "judge/grade.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +20,7 @@ struct JudgeFile {
     HostHandle handle = -1;
     HostResult open_result = 0;
     bool opened_here = false; // ours to close, unlike standard input
+    bool can_wait = false;    // a pipe: its reads could wait for ever
 };
 
 void close_judge_file(JudgeFile& file)
@@ -49,6 +49,19 @@ const char* kind_text(HostFileKind kind)
     return "not a regular file";
 }
 
+// A path that would not open, in words: the program's own codes lump some
+// of these together.
+std::string open_failure_text(HostResult result, HostOpenProblem problem)
+{
+    switch (problem) {
+    case HostOpenProblem::link_loop: return "its symbolic links lead round in a loop (or are too many)";
+    case HostOpenProblem::name_too_long: return "its name is longer than the system takes";
+    case HostOpenProblem::none: case HostOpenProblem::not_there: case HostOpenProblem::socket:
+    case HostOpenProblem::other: break;
+    }
+    return host_failure_text(result);
+}
+
 std::string quoted(const char* path)
 {
     std::string text(1, '\'');
@@ -61,9 +74,14 @@ std::string quoted(const char* path)
 bool open_answer(const char* path, JudgeFile* file, std::string* problem)
 {
     HostFileKind kind = HostFileKind::other;
-    HostResult result = os_open_at_once(path, &file->handle, &kind);
+    HostOpenProblem why = HostOpenProblem::none;
+    HostResult result = os_open_at_once(path, &file->handle, &kind, &why);
+    if (why == HostOpenProblem::socket) {
+        *problem = concat({"the answer file ", quoted(path), " is a socket, not a regular file"});
+        return false;
+    }
     if (result != 0) {
-        *problem = concat({"cannot open the answer file ", quoted(path), ": ", host_failure_text(result)});
+        *problem = concat({"cannot open the answer file ", quoted(path), ": ", open_failure_text(result, why)});
         return false;
     }
     file->opened_here = true;
@@ -82,12 +100,15 @@ bool open_answer(const char* path, JudgeFile* file, std::string* problem)
 bool open_output(const char* path, JudgeFile* file, std::string* problem)
 {
     if (path == nullptr) {
+        // The judge hands the output there: without it, the judge's call
+        // failed, not the contestant's program.
         if (!os_standard_handle_given(HOST_STDIN)) {
-            file->open_result = CODE_NO_SUCH_FILE; // no output at all, as a file that is not there
-            return true;
+            *problem = "standard input is closed: the contestant's output must come on it";
+            return false;
         }
         file->handle = HOST_STDIN;
         HostFileKind kind = os_kind_of(HOST_STDIN);
+        file->can_wait = kind == HostFileKind::pipe;
         if (kind == HostFileKind::regular || kind == HostFileKind::pipe)
             return true;
         *problem = std::string("standard input is ") + kind_text(kind) +
@@ -95,15 +116,22 @@ bool open_output(const char* path, JudgeFile* file, std::string* problem)
         return false;
     }
     HostFileKind kind = HostFileKind::other;
-    HostResult result = os_open_at_once(path, &file->handle, &kind);
-    // A file that is not there is the one open failure that is the
-    // contestant's (no output written), not the judge's.
-    if (result == CODE_NO_SUCH_FILE) {
+    HostOpenProblem why = HostOpenProblem::none;
+    HostResult result = os_open_at_once(path, &file->handle, &kind, &why);
+    // An output that is not there (nothing by its name, or a folder on its
+    // way that is a file) is the one open failure that is the contestant's
+    // (no output written), not the judge's.
+    if (why == HostOpenProblem::not_there) {
         file->open_result = CODE_NO_SUCH_FILE;
         return true;
     }
+    if (why == HostOpenProblem::socket) {
+        *problem = concat({"the contestant's output ", quoted(path), " is a socket, not a regular file"});
+        return false;
+    }
     if (result != 0) {
-        *problem = concat({"cannot open the contestant's output ", quoted(path), ": ", host_failure_text(result)});
+        *problem = concat(
+            {"cannot open the contestant's output ", quoted(path), ": ", open_failure_text(result, why)});
         return false;
     }
     file->opened_here = true;
@@ -133,11 +161,16 @@ constexpr int CONTESTANT_SLOT = 1;
 // Kept out of the stack: a checker may be given very little of it.
 thread_local Run run_space;
 
-const Run& run_on(const JudgeFile& reference, const JudgeFile& contestant)
+// The answer file is read at positions of the run's own, so that its check
+// reads the one handle under both names; a contestant's output that can
+// wait is read under the bound.
+const Run& run_on(const JudgeFile& reference, const JudgeFile& contestant, bool contestant_is_answer,
+                  HostBound* bound)
 {
     const EmbeddedFile files[] = {
-        {REFERENCE_FILE_NAME, reference.handle, reference.open_result},
-        {CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result},
+        {REFERENCE_FILE_NAME, reference.handle, reference.open_result, true, nullptr},
+        {CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result, contestant_is_answer,
+         contestant.can_wait ? bound : nullptr},
     };
     run_embedded(grading_run, nullptr, files, 2, &run_space.embedded);
     run_space.snapshot = take_run_snapshot();
@@ -155,18 +188,36 @@ std::string time_limit_problem(double limit)
     return concat({"the grading run did not end within the time limit of ", seconds, " s (", TIME_LIMIT_VARIABLE, ")"});
 }
 
+// Whether the text is a plain decimal number: digits, with at most one
+// point among or after them. strtod alone would also take signs, blanks,
+// exponents, hexadecimal, "inf" and "nan".
+bool is_plain_decimal(const char* text)
+{
+    int digits = 0;
+    int points = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c >= '0' && *c <= '9')
+            ++digits;
+        else if (*c == '.' && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 // The time limit from the environment; false with the reason when the
-// setting is no positive number of seconds.
+// setting is no decimal number of seconds above 0 and at most MAX_TIME_LIMIT.
 bool time_limit(double* seconds, std::string* problem)
 {
     const char* setting = std::getenv(TIME_LIMIT_VARIABLE);
     *seconds = DEFAULT_TIME_LIMIT;
     if (setting == nullptr)
         return true;
-    char* end = nullptr;
-    double value = std::strtod(setting, &end);
-    if (end == setting || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 86400) {
-        *problem = concat({TIME_LIMIT_VARIABLE, "='", setting, "' is not a number of seconds above 0 and at most 86400"});
+    double value = is_plain_decimal(setting) ? std::strtod(setting, nullptr) : 0;
+    if (!(value > 0 && value <= MAX_TIME_LIMIT)) {
+        *problem = concat({TIME_LIMIT_VARIABLE, "='", setting,
+                           "' is not a number of seconds above 0 and at most 86400 (digits, and a point if need be)"});
         return false;
     }
     *seconds = value;
@@ -182,34 +233,22 @@ Outcome answer_error(const std::string& problem)
 
 Outcome check_open_answer(const char* path, const JudgeFile& answer)
 {
-    // Through a second handle of its own: the two readings must not share a
-    // file position.
-    JudgeFile second;
-    std::string problem;
-    if (!open_answer(path, &second, &problem))
-        return answer_error(problem);
-    const Run& check = run_on(answer, second);
-    close_judge_file(second);
+    // The one handle under both names, each read at its own position: no
+    // second descriptor, where a judge may allow only a few.
+    const Run& check = run_on(answer, answer, true, nullptr);
     for (HostResult failure : check.embedded.read_failure)
         if (failure != 0)
             return answer_error(concat({"cannot read the answer file ", quoted(path), ": ", host_failure_text(failure)}));
     ExplainFacts facts{os_size_of(answer.handle), os_size_of(answer.handle)};
     std::string what_is_wrong = explain_answer_check(check.snapshot, facts);
-    Outcome checked = outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut,
-                                                 path, what_is_wrong);
-    if (checked.is_verdict) {
-        HostResult rewound = os_rewind(answer.handle);
-        if (rewound != 0)
-            return answer_error(
-                concat({"cannot read the answer file ", quoted(path), " again: ", host_failure_text(rewound)}));
-    }
-    return checked;
+    return outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut, path,
+                                      what_is_wrong);
 }
 
 Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, const char* output_path,
-                          const JudgeFile& output)
+                          const JudgeFile& output, HostBound* bound)
 {
-    const Run& graded = run_on(answer, output);
+    const Run& graded = run_on(answer, output, false, bound);
     ExplainFacts facts{os_size_of(answer.handle), output.open_result == 0 ? os_size_of(output.handle) : -1};
     if (graded.embedded.read_failure[REFERENCE_SLOT] != 0)
         return answer_error(concat({"cannot read the answer file ", quoted(answer_path), ": ",
@@ -230,10 +269,19 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
     return outcome;
 }
 
+// The time bound of one call: armed only once an output that can wait is
+// open, as reading regular files always comes to an end.
+struct CallBound {
+    double seconds;
+    bool armed;
+    HostBound bound;
+};
+
 // Opens both files, grades the output (after the answer file's check, when
 // asked for: the output is not read before the answer file passes) and
-// closes them again.
-Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first)
+// closes them again. With a bound, reads of an output that can wait end at
+// its deadline.
+Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first, CallBound* bound)
 {
     JudgeFile answer;
     JudgeFile output;
@@ -244,10 +292,16 @@ Outcome grade_pair(const char* answer_path, const char* output_path, bool check_
     } else if (!open_output(output_path, &output, &problem)) {
         outcome = judge_error(problem);
     } else {
+        HostBound* output_bound = nullptr;
+        if (bound != nullptr && output.can_wait) {
+            bound->bound = HostBound{os_seconds_now() + bound->seconds, false, false};
+            bound->armed = true;
+            output_bound = &bound->bound;
+        }
         if (check_answer_first)
             outcome = check_open_answer(answer_path, answer);
         if (!check_answer_first || outcome.is_verdict)
-            outcome = grade_open_output(answer_path, answer, output_path, output);
+            outcome = grade_open_output(answer_path, answer, output_path, output, output_bound);
     }
     close_judge_file(answer);
     close_judge_file(output);
@@ -269,23 +323,28 @@ Outcome check_answer_file(const char* answer_path)
 
 Outcome grade_output(const char* answer_path, const char* output_path)
 {
-    return grade_pair(answer_path, output_path, false);
+    return grade_pair(answer_path, output_path, false, nullptr);
 }
 
 Outcome grade_files(const char* answer_path, const char* output_path)
 {
-    double limit = 0;
+    CallBound bound{};
     std::string problem;
-    if (!time_limit(&limit, &problem))
+    if (!time_limit(&bound.seconds, &problem))
         return judge_error(problem);
-    // Without a timer (a sandbox that refuses every kind) the judge's own
-    // limit is the only one; the grading is no less right for it.
-    os_arm_time_bound(limit);
-
-    Outcome outcome = grade_pair(answer_path, output_path, true);
-    bool timed_out = os_time_bound_passed();
-    if (output_path == nullptr && !timed_out)
-        os_drain_input();
-    os_disarm_time_bound();
-    return timed_out ? judge_error(time_limit_problem(limit)) : outcome;
+    Outcome outcome = grade_pair(answer_path, output_path, true, &bound);
+    if (!bound.armed)
+        return outcome;
+    if (bound.bound.passed)
+        return judge_error(time_limit_problem(bound.seconds));
+    if (output_path == nullptr)
+        os_drain_input(bound.bound);
+    if (bound.bound.unkept) {
+        // Not silently: the jury learns that a pipe that never closed would
+        // have kept the adapter until the judge's own limit.
+        std::string note = concat({JUDGE_NAME, ": note: the system would not let standard input be waited on "
+                                               "with a limit, so it was read without the time bound\n"});
+        (outcome.is_verdict ? outcome.explanation : outcome.problem) += note;
+    }
+    return outcome;
 }

@@ -50,7 +50,7 @@ std::string usage()
         text.append("  ").append(CONTEST_USAGE_LINE).append("\n");
 #endif
     text += "  tamor-judge --help | --version\n";
-    text += "The grading may take TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
+    text += "An output on a pipe may be waited on TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
     return text;
 }
 
@@ -81,20 +81,24 @@ bool already_failed(const std::vector<std::string>& failed, const std::string& p
     return false;
 }
 
-// Delivers a reply whole, or leaves none of its files behind and says why.
+// Delivers a reply whole, or leaves none of the files it created behind
+// and says why. A file that was there before is the judge's: it stays,
+// whatever the failed write left of it.
 bool deliver_whole(const Reply& reply, std::vector<std::string>* failed_paths, std::string* problem)
 {
-    std::vector<const std::string*> written;
+    std::vector<const std::string*> created;
     for (const FileWrite& file : reply.files) {
         if (already_failed(*failed_paths, file.path))
             continue;
+        bool new_file = !os_path_taken(file.path.c_str());
+        if (new_file)
+            created.push_back(&file.path);
         if (!write_whole_file(file.path, file.text, problem)) {
             failed_paths->push_back(file.path);
-            for (const std::string* path : written)
+            for (const std::string* path : created)
                 std::remove(path->c_str());
             return false;
         }
-        written.push_back(&file.path);
     }
     if (reply.out_required) {
         // A result written into the stand-in for a closed standard output

@@ -9,7 +9,13 @@
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 using namespace judge_test;
 
@@ -108,6 +114,56 @@ TEST(Judges, ReportAContestantPathThatIsAFolderAsAJudgeError)
     JudgeRun run = judge.run({"testlib", files.input, folder.string(), files.reference});
     EXPECT_EQ(run.status, 3);
     expect_contains(run.err, "the contestant's output '" + folder.string() + "' is a folder");
+}
+
+// A path that will not open is told as what it is. Only an output that is
+// not there (nothing by its name, or a folder on its way that is a file) is
+// the contestant's 0; a link loop, an over-long name and a socket are the
+// judge's paths gone wrong, for the answer file and the output alike.
+TEST(Judges, TellWhatIsWrongWithAPathThatWillNotOpen)
+{
+    Judge judge;
+    Files files = lay_out(CASES[0], judge.root());
+    fs::path loop = judge.root() / "loop";
+    fs::create_symlink(judge.root() / "round", loop);
+    fs::create_symlink(loop, judge.root() / "round");
+    std::string too_long = (judge.root() / std::string(300, 'x')).string();
+    fs::path socket_path = judge.root() / "socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string under_a_file = files.contestant + "/output.txt";
+    struct Path {
+        const char* name;
+        std::string path;
+        const char* says; // nullptr: the output is not there
+    };
+    const Path paths[] = {
+        {"a folder on its way that is a file", under_a_file, nullptr},
+        {"a link loop", loop.string(), "': its symbolic links lead round in a loop (or are too many)"},
+        {"an over-long name", too_long, "': its name is longer than the system takes"},
+        {"a socket", socket_path.string(), "' is a socket, not a regular file"},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        JudgeRun as_output = judge.run({files.input, p.path, files.reference});
+        if (p.says == nullptr) {
+            EXPECT_EQ(as_output.status, 1) << as_output.err;
+            expect_contains(as_output.err, "Fisier inexistent punctaj final=0");
+        } else {
+            EXPECT_EQ(as_output.status, 3);
+            expect_contains(as_output.err, "the contestant's output '" + p.path + p.says);
+        }
+        JudgeRun as_answer = judge.run({files.input, files.contestant, p.path});
+        EXPECT_EQ(as_answer.status, 3);
+        expect_contains(as_answer.err, "the answer file '" + p.path);
+        if (p.says != nullptr)
+            expect_contains(as_answer.err, p.path + p.says);
+    }
+    close(listener);
 }
 
 // No temporary folder is needed: CMS passes its worker's whole environment,
@@ -233,13 +289,22 @@ TEST(Judges, RefuseATimeLimitThatIsNoNumberOfSeconds)
 {
     Judge judge;
     Files files = lay_out(CASES[0], judge.root());
-    for (const char* setting : {"", "0", "-1", "abc", "5s", "inf", "nan"}) {
+    // Decimal only: strtod would read 0x10 as 16 and 1e1 as 10.
+    for (const char* setting : {"", "0", "-1", "abc", "5s", "inf", "nan", "0x10", "1e1", "+5", " 5", "5 ", ".",
+                                "1.2.3", "86400.5", "86401", "0.0"}) {
         SCOPED_TRACE(setting);
         JudgeRun bad = judge.run({"cms", files.input, files.reference, files.contestant}, {}, {},
                                  {std::string("TAMOR_JUDGE_TIME_LIMIT=") + setting});
         EXPECT_EQ(bad.status, 1);
         EXPECT_EQ(bad.out, "");
-        expect_contains(bad.err, "is not a number of seconds");
+        expect_contains(bad.err, "is not a number of seconds above 0 and at most 86400");
+    }
+    for (const char* setting : {"86400", "0.5", ".5", "7", "10.", "007"}) {
+        SCOPED_TRACE(setting);
+        JudgeRun good = judge.run({"cms", files.input, files.reference, files.contestant}, {}, {},
+                                  {std::string("TAMOR_JUDGE_TIME_LIMIT=") + setting});
+        EXPECT_EQ(good.status, 0) << good.err;
+        EXPECT_EQ(good.out, "1.0\n");
     }
 }
 
@@ -278,10 +343,10 @@ TEST(Judges, CreateNothingButTheProtocolsOutputs)
     EXPECT_EQ(writes, 2);
 }
 
-// Under a judge's resource limits the adapter reports, and leaves nothing:
-// out of descriptors, and a file-size limit below what it must write
-// (which once ended it with SIGXFSZ and no word to the judge).
-TEST(Judges, ReportResourceLimitsAsJudgeErrors)
+// Each file is opened once: three descriptors past the standard ones are
+// never needed. Under fewer than it needs the adapter reports, and leaves
+// nothing.
+TEST(Judges, NeedOneDescriptorPerFileAndReportTooFew)
 {
     if (system("prlimit --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "prlimit is not installed";
@@ -289,39 +354,88 @@ TEST(Judges, ReportResourceLimitsAsJudgeErrors)
     Files files = lay_out(CASES[1], judge.root());
     fs::path feedback = judge.feedback_folder();
     judge.use_program("/usr/bin/prlimit");
-    JudgeRun few = judge.run({"--nofile=4", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
-                             {Input::file, files.contestant});
+    // The answer file alone: the output comes on standard input, and the
+    // feedback file is written once the answer file is closed.
+    JudgeRun kattis = judge.run({"--nofile=4", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
+                                {Input::file, files.contestant});
+    EXPECT_EQ(kattis.status, 42) << kattis.err;
+    EXPECT_EQ(read_file(feedback / "score.txt"), "6\n");
+    // The answer file and the output.
+    JudgeRun testlib = judge.run({"--nofile=5", TAMOR_JUDGE, files.input, files.contestant, files.reference});
+    EXPECT_EQ(testlib.status, 7) << testlib.err;
+    JudgeRun few = judge.run({"--nofile=4", TAMOR_JUDGE, files.input, files.contestant, files.reference});
     ASSERT_TRUE(few.exited);
-    EXPECT_EQ(few.status, 1);
-    expect_contains(few.err, "code 4 (too many open files)");
-    fs::remove_all(feedback);
-    fs::create_directory(feedback);
-    JudgeRun small = judge.run({"--fsize=8", TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
-                               {Input::file, files.contestant});
-    ASSERT_TRUE(small.exited) << "ended by signal " << -small.status;
-    EXPECT_EQ(small.status, 1);
-    // Standard error is under the same limit: the message's first bytes.
-    EXPECT_EQ(small.err, "tamor-ju");
-    EXPECT_FALSE(fs::exists(feedback / "score.txt"));
+    EXPECT_EQ(few.status, 3);
+    expect_contains(few.err, "cannot open the contestant's output '" + files.contestant +
+                                 "': code 4 (too many open files)");
 }
 
-// A seccomp filter that kills the process on any call that would start
-// another process or thread, as judges' sandboxes set it.
-void kill_on_process_start()
+// A reply file whose write fails is not left behind, empty or cut: under a
+// file-size limit below what must be written (which once ended the adapter
+// with SIGXFSZ and no word to the judge), none of the files the run
+// created stays. A file that was there before is the judge's and stays.
+TEST(Judges, LeaveNoReplyFileTheyCouldNotWriteWhole)
 {
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 4, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435 /* clone3 */, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    if (system("prlimit --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "prlimit is not installed";
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    judge.use_program("/usr/bin/prlimit");
+    struct Limit {
+        const char* option;
+        const char* err; // standard error is under the same limit: the message's first bytes
     };
-    sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+    for (const Limit& limit : {Limit{"--fsize=0", ""}, Limit{"--fsize=8", "tamor-ju"}}) {
+        SCOPED_TRACE(limit.option);
+        fs::remove_all(judge.root() / "feedback");
+        fs::path feedback = judge.feedback_folder();
+        JudgeRun kattis = judge.run(
+            {limit.option, TAMOR_JUDGE, "kattis", files.input, files.reference, feedback.string()},
+            {Input::file, files.contestant});
+        ASSERT_TRUE(kattis.exited) << "ended by signal " << -kattis.status;
+        EXPECT_EQ(kattis.status, 1);
+        EXPECT_EQ(kattis.err, limit.err);
+        EXPECT_TRUE(fs::is_empty(feedback)) << "left behind: " << fs::directory_iterator(feedback)->path();
+
+        fs::path result = judge.root() / "result.txt";
+        fs::remove(result);
+        JudgeRun testlib = judge.run({limit.option, TAMOR_JUDGE, files.input, files.contestant, files.reference,
+                                      result.string()});
+        EXPECT_EQ(testlib.status, 3); // testlib's FAIL: the result could not be given
+        EXPECT_FALSE(fs::exists(result));
+        // The judge's own file, made before the call.
+        write_file(result, "the judge's");
+        JudgeRun given = judge.run({limit.option, TAMOR_JUDGE, files.input, files.contestant, files.reference,
+                                    result.string()});
+        EXPECT_EQ(given.status, 3);
+        EXPECT_TRUE(fs::exists(result));
+    }
+}
+
+// A seccomp filter that ends the given calls with the action (the
+// process killed, or an error returned), as judges' sandboxes set it.
+void filter_calls(std::initializer_list<long> calls, std::uint32_t action)
+{
+    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    unsigned left = static_cast<unsigned>(calls.size());
+    // A match jumps over the other matches and the allowing return.
+    for (long call : calls)
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call),
+                                   static_cast<unsigned char>(left--), 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
         _exit(124);
 }
+
+// Any call that would start another process or thread kills the process.
+void kill_on_process_start()
+{
+    filter_calls({SYS_clone, SYS_fork, SYS_vfork, 435 /* clone3 */}, SECCOMP_RET_KILL_PROCESS);
+}
+
+constexpr std::initializer_list<long> TIMER_CALLS = {SYS_timer_create, SYS_timer_settime, SYS_setitimer, SYS_alarm};
 
 void limit(int resource, rlim_t value)
 {
@@ -336,6 +450,14 @@ void alarm_signal_blocked()
     sigemptyset(&alarm_only);
     sigaddset(&alarm_only, SIGALRM);
     sigprocmask(SIG_BLOCK, &alarm_only, nullptr); // kept across execve
+}
+
+// A SIGALRM that whoever started the adapter left pending: blocked, it
+// survives execve, and is no time bound of the adapter's.
+void alarm_signal_pending()
+{
+    alarm_signal_blocked();
+    raise(SIGALRM);
 }
 
 // A build with sanitizers carries their runtime, which itself needs what
@@ -362,13 +484,18 @@ const Sandbox SANDBOXES[] = {
     {"a 16 MiB address space", [] { limit(RLIMIT_AS, 16 << 20); }, false},
     {"SIGALRM blocked", alarm_signal_blocked},
     {"SIGALRM ignored", [] { signal(SIGALRM, SIG_IGN); }},
+    {"SIGALRM pending, blocked", alarm_signal_pending},
+    {"seccomp kills every timer call", [] { filter_calls(TIMER_CALLS, SECCOMP_RET_KILL_PROCESS); }},
+    {"seccomp refuses every timer call", [] { filter_calls(TIMER_CALLS, SECCOMP_RET_ERRNO | EPERM); }},
     {"all of them at once",
      [] {
          limit(RLIMIT_NPROC, 0);
          limit(RLIMIT_STACK, 64 << 10);
          limit(RLIMIT_AS, 16 << 20);
-         alarm_signal_blocked();
-         kill_on_process_start();
+         alarm_signal_pending();
+         filter_calls({SYS_clone, SYS_fork, SYS_vfork, 435 /* clone3 */, SYS_timer_create, SYS_timer_settime,
+                       SYS_setitimer, SYS_alarm},
+                      SECCOMP_RET_KILL_PROCESS);
      },
      false},
 };
@@ -417,6 +544,99 @@ TEST(Sandboxes, KeepTheTimeBoundWhateverTheSignalsAndLimits)
         ASSERT_TRUE(run.exited) << "ended by signal " << -run.status;
         EXPECT_EQ(run.status, 1);
         expect_contains(read_file(feedback / "judgeerror.txt"), "did not end within the time limit of 0.3 s");
+    }
+}
+
+// An output on a pipe that does end is graded as it is, in every sandbox:
+// a signal left pending, or timer calls refused or fatal, change no verdict.
+TEST(Sandboxes, GradeAnOutputOnAPipeInsideAnyCheckerSandbox)
+{
+    for (const Sandbox& sandbox : SANDBOXES) {
+        if (SANITIZED && !sandbox.runs_sanitized)
+            continue;
+        SCOPED_TRACE(sandbox.name);
+        for (const Case& c : {CASES[0], CASES[1], CASES[5]}) {
+            SCOPED_TRACE(c.name);
+            Judge judge;
+            judge.in_child(sandbox.setup);
+            Files files = lay_out(c, judge.root());
+            fs::path feedback = judge.feedback_folder();
+            JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()},
+                                     {Input::pipe, c.contestant});
+            ASSERT_TRUE(run.exited) << "ended by signal " << -run.status;
+            EXPECT_EQ(run.status, c.score > 0 ? 42 : 43) << run.err;
+            EXPECT_EQ(read_file(feedback / "judgemessage.txt").rfind(c.lines, 0), 0u);
+        }
+    }
+}
+
+// Where the system will not let a pipe be waited on with a limit (a
+// sandbox that refuses poll), the output is read without the bound: the
+// verdict is the same, and the jury is told that the bound was not kept.
+TEST(Sandboxes, GradeAPipeWhereNoWaitWithALimitIsAllowed)
+{
+    Judge judge;
+    judge.in_child([] { filter_calls({SYS_poll, SYS_ppoll}, SECCOMP_RET_ERRNO | EPERM); });
+    Files files = lay_out(CASES[1], judge.root());
+    fs::path feedback = judge.feedback_folder();
+    JudgeRun run = judge.run({"kattis", files.input, files.reference, feedback.string()},
+                             {Input::pipe, CASES[1].contestant});
+    ASSERT_TRUE(run.exited) << "ended by signal " << -run.status;
+    EXPECT_EQ(run.status, 42) << run.err;
+    EXPECT_EQ(read_file(feedback / "score.txt"), "6\n");
+    std::string message = read_file(feedback / "judgemessage.txt");
+    EXPECT_EQ(message.rfind(CASES[1].lines, 0), 0u);
+    expect_contains(message, "read without the time bound");
+}
+
+// Traced, the adapter sets no timer and touches no SIGALRM, whether its
+// files are regular files or the output comes through a pipe: the bound on
+// a pipe is a deadline its own waits keep.
+TEST(Sandboxes, SetNoTimer)
+{
+    if (system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    Judge judge;
+    Files files = lay_out(CASES[1], judge.root());
+    fs::path feedback = judge.feedback_folder();
+    fs::path trace = judge.root() / "trace.txt";
+    judge.use_program("/usr/bin/strace");
+    const char* calls = "trace=timer_create,timer_settime,timer_gettime,timer_delete,setitimer,getitimer,alarm,"
+                        "rt_sigaction,rt_sigprocmask,poll,ppoll,read,pread64";
+    struct Call {
+        const char* name;
+        std::vector<std::string> args;
+        Input input;
+        int status;
+        bool polls;
+    };
+    const Call runs[] = {
+        {"regular files", {files.input, files.contestant, files.reference}, {}, 7, false},
+        {"regular file on standard input", {"kattis", files.input, files.reference, feedback.string()},
+         {Input::file, files.contestant}, 42, false},
+        {"pipe on standard input", {"kattis", files.input, files.reference, feedback.string()},
+         {Input::pipe, CASES[1].contestant}, 42, true},
+    };
+    for (const Call& call : runs) {
+        SCOPED_TRACE(call.name);
+        std::vector<std::string> args{"-f", "-qq", "-o", trace.string(), "-e", calls, TAMOR_JUDGE};
+        args.insert(args.end(), call.args.begin(), call.args.end());
+        JudgeRun run = judge.run(args, call.input);
+        if (run.status != call.status && run.err.find("ptrace") != std::string::npos)
+            GTEST_SKIP() << "strace cannot trace here: " << run.err;
+        EXPECT_EQ(run.status, call.status) << run.err;
+        std::ifstream lines(trace);
+        int reads = 0;
+        int polls = 0;
+        for (std::string line; std::getline(lines, line);) {
+            SCOPED_TRACE(line);
+            for (const char* timer : {"timer_", "itimer(", "alarm(", "SIGALRM"})
+                EXPECT_EQ(line.find(timer), std::string::npos);
+            reads += line.find("read(") != std::string::npos; // pread64( too
+            polls += line.find("poll(") != std::string::npos;
+        }
+        EXPECT_GT(reads, 0) << "the trace holds the reads";
+        EXPECT_EQ(polls > 0, call.polls);
     }
 }
 

@@ -9,7 +9,9 @@ using namespace judge_test;
 namespace {
 
 // kattis and domjudge: the contestant's output arrives on standard input.
-// flags: what the judge passes after the feedback folder.
+// flags: what the judge passes after the feedback folder. These judges
+// always give the output there, empty when the program wrote nothing: a
+// closed standard input is the judge's failure, never the contestant's 0.
 void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<std::string>& flags = {})
 {
     for (const Case& c : CASES) {
@@ -24,10 +26,14 @@ void check_kattis_style(const char* protocol, bool pass_fail, const std::vector<
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.out, "");
         expect_files_intact(c, judge.root());
-        if (c.score < 0) {
+        const char* error = c.score < 0 ? c.lines
+                            : c.contestant == nullptr ? "standard input is closed: the contestant's output must come on it"
+                                                      : nullptr;
+        if (error != nullptr) {
             EXPECT_EQ(run.status, 1);
-            expect_contains(read_file(feedback / "judgeerror.txt"), c.lines);
-            expect_contains(run.err, c.lines);
+            expect_contains(read_file(feedback / "judgeerror.txt"), error);
+            expect_contains(run.err, error);
+            EXPECT_FALSE(fs::exists(feedback / "judgemessage.txt"));
             EXPECT_FALSE(fs::exists(feedback / "score.txt"));
             continue;
         }

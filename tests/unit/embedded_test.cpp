@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "grader/grading.h"
 #include "host/embedded.h"
+#include "host/os.h"
 #include "textio/output.h"
 
 namespace fs = std::filesystem;
@@ -82,8 +84,8 @@ TEST_F(EmbeddedTest, GradesTheHandedFilesAndOpensNothingByName)
         SCOPED_TRACE(c.name);
         int answer = open_file("answer", "2 1\r\n5\r\n");
         int output = open_file("output", "1 2\r\n5\r\n");
-        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, c.reference_open_result},
-                                {CONTESTANT_FILE_NAME, output, c.contestant_open_result}};
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, c.reference_open_result, false, nullptr},
+                                {CONTESTANT_FILE_NAME, output, c.contestant_open_result, false, nullptr}};
         EmbeddedRun run;
         run_embedded(grading_run, nullptr, files, c.hand_contestant ? 2 : 1, &run);
         EXPECT_EQ(run.exit_status, c.status);
@@ -102,7 +104,8 @@ TEST_F(EmbeddedTest, KeepsEachFilesFirstFailedRead)
 {
     int answer = open_file("answer", "1 2 3\r\n7\r\n");
     int output = open_file("output", "1 2 3\r\n7\r\n", O_WRONLY);
-    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0}, {CONTESTANT_FILE_NAME, output, 0}};
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr},
+                                {CONTESTANT_FILE_NAME, output, 0, false, nullptr}};
     EmbeddedRun run;
     run_embedded(grading_run, nullptr, files, 2, &run);
     EXPECT_EQ(run.exit_status, 6); // the contestant's line-end scan is a checked step
@@ -151,7 +154,8 @@ TEST_F(EmbeddedTest, RunsOnThreadsSideBySideKeepTheirStatesApart)
             for (int i = 0; i < 300; ++i) {
                 int answer = open((folder_ / ("answer" + std::to_string(k))).c_str(), O_RDONLY);
                 int output = open((folder_ / ("output" + std::to_string(k))).c_str(), O_RDONLY);
-                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0}, {CONTESTANT_FILE_NAME, output, 0}};
+                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr},
+                                        {CONTESTANT_FILE_NAME, output, 0, false, nullptr}};
                 static thread_local EmbeddedRun run;
                 run_embedded(grading_run, nullptr, files, 2, &run);
                 if (run.exit_status != 0 || output_of(run) != expected[k])
@@ -165,6 +169,65 @@ TEST_F(EmbeddedTest, RunsOnThreadsSideBySideKeepTheirStatesApart)
         thread.join();
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(wrong[k], 0) << "thread " << k;
+}
+
+// One handle handed under both names, each read at the run's own position:
+// a file graded against itself through a single descriptor, the handle's
+// own position untouched.
+TEST_F(EmbeddedTest, ReadsOneHandleUnderBothNamesAtPositionsOfItsOwn)
+{
+    int answer = open_file("answer", "3 1 2\r\n7\r\n");
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, true, nullptr},
+                            {CONTESTANT_FILE_NAME, answer, 0, true, nullptr}};
+    EmbeddedRun run;
+    for (int again = 0; again < 2; ++again) {
+        run_embedded(grading_run, nullptr, files, 2, &run);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(output_of(run), "Cerinta a corecta!6\r\n\r\nCerinta b corecta! punctaj final=10\r\n");
+    }
+    EXPECT_EQ(lseek(answer, 0, SEEK_CUR), 0);
+}
+
+// Bounds are per run: on one thread a pipe nobody writes ends its run at
+// that run's deadline, while on another a pipe written slowly, past the
+// first deadline, is graded whole under a bound of its own.
+TEST_F(EmbeddedTest, EachRunOnAThreadKeepsItsOwnBound)
+{
+    int answer_silent = open_file("answer1", "1 2 3\r\n7\r\n");
+    int answer_slow = open_file("answer2", "1 2 3\r\n7\r\n");
+    int silent[2];
+    int slow[2];
+    ASSERT_EQ(pipe(silent), 0);
+    ASSERT_EQ(pipe(slow), 0);
+    opened_.insert(opened_.end(), {silent[0], silent[1], slow[0]});
+    HostBound short_bound{os_seconds_now() + 0.2, false, false};
+    HostBound long_bound{os_seconds_now() + 20, false, false};
+    EmbeddedRun silent_run;
+    EmbeddedRun slow_run;
+    std::thread silent_thread([&] {
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_silent, 0, true, nullptr},
+                                {CONTESTANT_FILE_NAME, silent[0], 0, false, &short_bound}};
+        run_embedded(grading_run, nullptr, files, 2, &silent_run);
+    });
+    std::thread slow_thread([&] {
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_slow, 0, true, nullptr},
+                                {CONTESTANT_FILE_NAME, slow[0], 0, false, &long_bound}};
+        run_embedded(grading_run, nullptr, files, 2, &slow_run);
+    });
+    for (const char* piece : {"3 1", " 2\r\n", "7\r\n"}) {
+        usleep(200000);
+        ASSERT_EQ(write(slow[1], piece, std::strlen(piece)), static_cast<ssize_t>(std::strlen(piece)));
+    }
+    close(slow[1]);
+    slow_thread.join();
+    silent_thread.join();
+    EXPECT_TRUE(short_bound.passed);
+    EXPECT_TRUE(silent_run.interrupted);
+    EXPECT_EQ(silent_run.exit_status, 255);
+    EXPECT_FALSE(long_bound.passed);
+    EXPECT_FALSE(slow_run.interrupted);
+    EXPECT_EQ(slow_run.exit_status, 0);
+    EXPECT_EQ(output_of(slow_run), "Cerinta a corecta!6\r\n\r\nCerinta b corecta! punctaj final=10\r\n");
 }
 
 } // namespace

@@ -573,14 +573,17 @@ TEST(HostExit, EndsTheProcessWithTheStatus)
 
 namespace {
 
-// An adapter's opening never waits and says what it opened; a regular file
-// reads again from its start after a rewind.
-TEST_F(HostTest, OpeningAtOnceTellsTheKindAndRewindReadsAgain)
+// An adapter's opening never waits and says what it opened, or what is
+// wrong with a path that will not open; a regular file reads at any
+// offset, its handle's own position untouched.
+TEST_F(HostTest, OpeningAtOnceTellsTheKindAndReadsAtAnOffset)
 {
     std::string answer = make_file("answer.txt", "1 2\r\n3\r\n");
     HostHandle handle = -1;
     HostFileKind kind = HostFileKind::other;
-    ASSERT_EQ(os_open_at_once(answer.c_str(), &handle, &kind), 0);
+    HostOpenProblem problem = HostOpenProblem::other;
+    ASSERT_EQ(os_open_at_once(answer.c_str(), &handle, &kind, &problem), 0);
+    EXPECT_EQ(problem, HostOpenProblem::none);
     EXPECT_EQ(kind, HostFileKind::regular);
     EXPECT_EQ(os_size_of(handle), 8);
 
@@ -594,33 +597,44 @@ TEST_F(HostTest, OpeningAtOnceTellsTheKindAndRewindReadsAgain)
 
     std::uint8_t block[128];
     std::uint16_t got = 0;
-    ASSERT_EQ(os_read(handle, block, sizeof block, &got), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2\r\n3\r\n");
-    ASSERT_EQ(os_rewind(handle), 0);
-    ASSERT_EQ(os_read(handle, block, 3, &got), 0);
+    ASSERT_EQ(os_read_at(handle, 4, block, sizeof block, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "\n3\r\n");
+    ASSERT_EQ(os_read_at(handle, 8, block, sizeof block, &got), 0);
+    EXPECT_EQ(got, 0);
+    ASSERT_EQ(os_read_at(handle, 0, block, 3, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "1 2");
     EXPECT_EQ(os_close(handle), 0);
+
+    std::string missing = make_file("here.txt", "") + "\\nothing\\there.txt";
+    EXPECT_NE(os_open_at_once(missing.c_str(), &handle, &kind, &problem), 0);
+    EXPECT_EQ(problem, HostOpenProblem::not_there);
 }
 
-// The time bound breaks a read that waits on a pipe nobody fills, as the
-// break key does, and says so when disarmed.
-TEST_F(HostTest, TheTimeBoundBreaksAWaitingRead)
+// A bounded read of a pipe nobody fills comes back at the deadline, as the
+// break key would end it; one of a pipe that holds bytes, or whose writer
+// has gone, reads them or the end at once.
+TEST_F(HostTest, ABoundedReadEndsAtItsDeadline)
 {
     HANDLE read_end, write_end;
     make_pipe(&read_end, &write_end);
     to_close_.push_back(read_end);
-    to_close_.push_back(write_end);
     SetStdHandle(STD_INPUT_HANDLE, read_end);
-    ASSERT_TRUE(os_arm_time_bound(0.2));
+    HostBound bound{os_seconds_now() + 0.2, false, false};
     std::uint8_t block[16];
     std::uint16_t got = 0;
-    EXPECT_EQ(os_read(HOST_STDIN, block, sizeof block, &got), HOST_USER_BREAK);
-    EXPECT_TRUE(os_time_bound_passed());
-    EXPECT_TRUE(os_disarm_time_bound());
+    EXPECT_EQ(os_read_bounded(HOST_STDIN, block, sizeof block, &got, &bound), HOST_USER_BREAK);
+    EXPECT_TRUE(bound.passed);
+    EXPECT_GE(os_seconds_now(), bound.deadline);
 
-    ASSERT_TRUE(os_arm_time_bound(60));
-    EXPECT_FALSE(os_disarm_time_bound());
-    EXPECT_FALSE(os_time_bound_passed());
+    HostBound later{os_seconds_now() + 60, false, false};
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(write_end, "7\r\n", 3, &written, nullptr));
+    CloseHandle(write_end);
+    ASSERT_EQ(os_read_bounded(HOST_STDIN, block, sizeof block, &got, &later), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), got), "7\r\n");
+    ASSERT_EQ(os_read_bounded(HOST_STDIN, block, sizeof block, &got, &later), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(later.passed);
 }
 
 } // namespace
