@@ -9,7 +9,6 @@
 
 #include "grader/grading.h"
 #include "host/os.h"
-#include "host/os.h"
 #include "judge/grade.h"
 #include "contest/report.h"
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contest/results.h"
+
 constexpr char CONTEST_USAGE_LINE[] =
     "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
 
@@ -48,41 +50,8 @@ std::string output_name_for(std::string_view pattern, std::string_view test);
 // 01) then by their bytes, so that no two names tie.
 bool name_before(std::string_view a, std::string_view b);
 
-struct TestResult {
-    std::string name;
-    bool usable = false;   // the answer file scored 10 against itself
-    std::string problem;   // when not: what is wrong with it
-};
-
-struct CellResult {
-    bool judge_error = false;
-    int score = 0;           // 0 for a judge error
-    std::string verdict;     // the grader's last line without its score, or "judge error"
-    std::string lines;       // the grader's lines, each ending in LF
-    std::string explanation; // why, or for a judge error what went wrong
-};
-
-struct ContestResults {
-    std::vector<TestResult> tests;      // in order
-    std::vector<std::string> contestants; // in order
-    // One per contestant and test, contestant by contestant:
-    // cells[contestant * tests.size() + test].
-    std::vector<CellResult> cells;
-
-    const CellResult& cell(std::size_t contestant, std::size_t test) const
-    {
-        return cells[contestant * tests.size() + test];
-    }
-};
-
 // The verdict of a verdict line: what comes before " punctaj final=".
 std::string verdict_of_line(std::string_view verdict_line);
-
-struct Standing {
-    int rank;               // equal totals share a rank: 1, 1, 3
-    std::size_t contestant; // index into ContestResults::contestants
-    int total;
-};
 
 // Highest total first, then the contestants' own order.
 std::vector<Standing> standings_of(const ContestResults& results);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contest/contest.h"
+#include "contest/results.h"
 
 struct ReportFile {
     std::string name;
