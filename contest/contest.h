@@ -15,6 +15,15 @@
 constexpr char CONTEST_USAGE_LINE[] =
     "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
 
+// What --help adds to the usage line.
+constexpr char CONTEST_HELP[] =
+    "\nGrades every contestant's output in OUTPUTS (a folder per contestant) for every\n"
+    "test in TESTS (a folder per test with its tamor.rez) and writes results.csv,\n"
+    "standings.csv and report.html into the report folder (default tamor-report).\n"
+    "Hidden folders and the report folder are left out. Exit status: 0 all graded,\n"
+    "1 after a judge error, 2 for a wrong call or a report that cannot be written.\n"
+    "See tamor-judge(1).\n";
+
 // What `tamor-judge contest` was asked to do.
 struct ContestOptions {
     std::filesystem::path tests;
@@ -64,8 +73,16 @@ bool has_judge_errors(const ContestResults& results);
 // go to standard error, a progress bar too when it is a terminal.
 int run_contest(int count, char** args);
 
-// Finds the tests and contestants and grades every output over jobs
+// What the grading met besides the results.
+struct GradingFacts {
+    unsigned threads = 0;          // fewer than asked when the system would make no more
+    std::size_t outputs_found = 0; // outputs there to grade, for tests with a usable answer file
+    std::size_t usable_tests = 0;
+};
+
+// Finds the tests and contestants and grades every output over up to jobs
 // threads (the same results for any number); false with a one-line reason
-// when TESTS or OUTPUTS is no folder or holds no test.
+// when TESTS or OUTPUTS is no folder, or holds no test or no contestant.
+// Hidden folders are no test or contestant, nor is the report folder.
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem);
+                   std::string* problem, GradingFacts* facts = nullptr);

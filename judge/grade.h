@@ -4,6 +4,7 @@
 // here; runs on different threads go on side by side.
 #pragma once
 
+#include "host/host.h"
 #include "judge/outcome.h"
 
 // How long the check and the grading of one pair may take together, in
@@ -21,6 +22,11 @@ Outcome check_answer_file(const char* answer_path);
 // file or pipe, is a judge error: the failure is the judge's, not the
 // contestant's. A verdict carries its explanation for the jury.
 Outcome grade_output(const char* answer_path, const char* output_path);
+
+// The same for an output the caller has opened (and closes), or failed to
+// open with open_result: CODE_NO_SUCH_FILE is the grader's own verdict for
+// a missing output. label names the output in messages.
+Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResult open_result, const char* label);
 
 // Both in turn under one time bound (TIME_LIMIT_VARIABLE): past it, a judge
 // error. A pipe on standard input is read to its end.
