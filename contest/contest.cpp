@@ -112,7 +112,8 @@ bool stays_under(const fs::path& real_root, const fs::path& path)
 // The folders directly in root, each as its name, whether it is a link,
 // whether it stays under root and whether it is a loop of links; anything
 // else in root is left aside, and so are hidden folders (.git, the new
-// folders of a report being written) and the report folder itself. Links
+// folders of a report being written), the report folder itself and any
+// other report of this program's. Links
 // are listed, so that the report can say why they were not followed.
 struct Folder {
     std::string name;
@@ -171,7 +172,7 @@ bool list_folders(const fs::path& root, const fs::path& real_root, const ReportP
             if (!folder.loop)
                 continue;
         }
-        if (is_report_folder(report, real_root, entry))
+        if (is_report_folder(report, real_root, entry) || is_own_report_folder(entry.path()))
             continue;
         folders->push_back(folder);
     }

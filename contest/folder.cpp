@@ -289,6 +289,16 @@ bool report_folder_replaceable(const fs::path& folder, std::string* problem)
     return true;
 }
 
+bool is_own_report_folder(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(folder / REPORT_MARK_NAME, error)))
+        return false;
+    std::vector<std::string> names;
+    std::string why;
+    return fs::is_directory(fs::symlink_status(folder, error)) && own_report(folder, &names, &why);
+}
+
 bool begin_report(const fs::path& folder, NewReport* report, std::vector<std::string>* notes, std::string* problem)
 {
     *report = NewReport{};

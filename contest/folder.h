@@ -46,6 +46,10 @@ struct ReportFileWriter {
 // so that nothing of anyone else's is ever replaced.
 bool report_folder_replaceable(const std::filesystem::path& folder, std::string* problem);
 
+// Whether the folder is a report this program wrote (and not an empty
+// folder): no contestant or test, wherever it lies.
+bool is_own_report_folder(const std::filesystem::path& folder);
+
 // Begins a report: checks that the folder can take it, removes what killed
 // runs left beside it (their .NAME.new-* and .NAME.old-* folders, each
 // recognised as a report and unlocked), and makes the new folder with its
