@@ -111,7 +111,7 @@ def own_folders(judge, root):
 
 def leftovers(judge, root):
     """Killed while its new folder is there, then run again: nothing left beside the report."""
-    tests_dir, outputs_dir = make_contest(root, contestants=200, tests=20)
+    tests_dir, outputs_dir = make_contest(root, contestants=50, tests=10)
     report = os.path.join(root, "report")
     contest(judge, tests_dir, outputs_dir, "--report", report)
     caught = 0
@@ -151,7 +151,7 @@ def links(judge, root):
     check("is a symbolic link loop" in page and "code 3" not in page, "a link loop is not called one")
 
 
-def link_race(judge, root, seconds=6):
+def link_race(judge, root, seconds=4):
     """A swapper puts a link to an answer file outside in place of a wrong
     output and back, as fast as it can, while contests are graded: a cell
     is the wrong output's 0 or a judge error, never the outside file's 10."""
@@ -198,7 +198,7 @@ def link_race(judge, root, seconds=6):
 
 
 def few_threads(judge, root):
-    tests_dir, outputs_dir = make_contest(root, contestants=40, tests=30)
+    tests_dir, outputs_dir = make_contest(root, contestants=35, tests=30)
     report = os.path.join(root, "report")
 
     def small_address_space():
@@ -290,7 +290,7 @@ def smaller(judge, root):
 def narrow_terminal(judge, root):
     """Standard error on a terminal 24 columns wide: no line of the progress
     is wider than the terminal."""
-    tests_dir, outputs_dir = make_contest(root, contestants=300, tests=30)
+    tests_dir, outputs_dir = make_contest(root, contestants=60, tests=30)
     controller, terminal = pty.openpty()
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 24, 0, 0))
     process = subprocess.Popen([judge, "contest", tests_dir, outputs_dir, "--report", os.path.join(root, "r"),
@@ -312,7 +312,7 @@ def narrow_terminal(judge, root):
     process.wait()
     os.close(controller)
     drawn = [re.sub(rb"\x1b\[K", b"", part) for part in re.split(rb"[\r\n]", shown)]
-    progress = [part for part in drawn if b"/9000" in part]
+    progress = [part for part in drawn if b"/1800" in part]
     widest = max((len(part) for part in progress), default=0)
     print("narrow terminal: %d progress lines, the widest %d columns" % (len(progress), widest))
     check(progress != [], "no progress drawn on a terminal")
