@@ -211,6 +211,7 @@ struct Contest {
     std::vector<Folder> contestants;
     std::vector<std::string> answer_paths;
     std::vector<fs::path> output_names; // per test
+    OsFile outputs_folder = -1;         // OUTPUTS, opened once for every output beneath it
 };
 
 TestResult check_test(const Contest& contest, std::size_t index)
@@ -275,8 +276,8 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
     HostHandle handle = -1;
     HostFileKind kind = HostFileKind::other;
     std::size_t link_end = 0;
-    int error = os_open_beneath(contest.options->outputs.string().c_str(), relative.c_str(), &handle, &kind,
-                                &link_end);
+    int error = os_open_beneath(contest.outputs_folder, contest.options->outputs.string().c_str(), relative.c_str(),
+                                &handle, &kind, &link_end);
     if (error == ELOOP && link_end > who.name.size() + 1) {
         std::string part = relative.substr(who.name.size() + 1, link_end - who.name.size() - 1);
         return judge_error_cell("'" + part + "' in the contestant's folder is " + link_words(folder / part));
@@ -605,6 +606,11 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
         *problem = "OUTPUTS '" + options.outputs.string() + "' holds no contestant's folder";
         return false;
     }
+    int failure = os_open_folder(options.outputs.string().c_str(), &contest.outputs_folder);
+    if (failure != 0) {
+        *problem = "cannot open OUTPUTS '" + options.outputs.string() + "': " + std::generic_category().message(failure);
+        return false;
+    }
     for (const Folder& test : contest.tests) {
         contest.answer_paths.push_back((options.tests / test.name / NAME_OF_ANSWER).string());
         contest.output_names.push_back(fs::path(output_name_for(options.output_name, test.name)));
@@ -623,6 +629,7 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
         results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count, &there);
         found[k] = there ? 1 : 0;
     });
+    os_close_file(contest.outputs_folder);
     if (facts != nullptr) {
         facts->threads = threads;
         facts->outputs_found = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));

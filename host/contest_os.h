@@ -27,21 +27,27 @@ void os_join_thread(OsThread* thread);
 
 // --- Opening beneath a folder -----------------------------------------------
 
-// Opens the file at relative (parts joined by '/', none empty, . or ..)
-// beneath the folder at folder_path (whose own path may hold links), as
-// os_open_at_once does, without following a symbolic link in any part of
-// relative: ELOOP then, with *link_end the length of relative up to the end
-// of the part that is a link (0 for any other failure). The open is one
-// walk that no link put in place meanwhile can lead elsewhere (on Windows
-// each part is checked before the open: there a link put in between the
-// check and the open is not seen).
-int os_open_beneath(const char* folder_path, const char* relative, HostHandle* handle, HostFileKind* kind,
-                    std::size_t* link_end);
-
-// --- Files the contest writes -----------------------------------------------
-
 // A file or folder opened by the calls below; not a HostHandle.
 using OsFile = std::intptr_t;
+
+// Opens a folder to open files beneath it (os_open_beneath); the links in
+// its own path are followed.
+int os_open_folder(const char* path, OsFile* folder);
+
+// Opens the file at relative (parts joined by '/', none empty, . or ..)
+// beneath the folder (opened by os_open_folder from folder_path), as
+// os_open_at_once does, without following a symbolic link in any part of
+// relative: ELOOP then, with *link_end the length of relative up to the end
+// of the part that is a link (0 for any other failure). No link put in
+// place while the open goes can lead it elsewhere: it is one openat2 with
+// RESOLVE_NO_SYMLINKS where the kernel has it, else a walk that opens one
+// part at a time from the one before with O_NOFOLLOW. (On Windows each
+// part is checked before the whole path is opened: there a link put in
+// between the check and the open is not seen.)
+int os_open_beneath(OsFile folder, const char* folder_path, const char* relative, HostHandle* handle,
+                    HostFileKind* kind, std::size_t* link_end);
+
+// --- Files the contest writes -----------------------------------------------
 
 // Creates a new file for writing; EEXIST when the name is taken, by a link
 // too, which is never followed.

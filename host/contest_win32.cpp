@@ -63,7 +63,18 @@ void os_join_thread(OsThread* thread)
     delete thread;
 }
 
-int os_open_beneath(const char* folder_path, const char* relative, HostHandle* handle, HostFileKind* kind,
+int os_open_folder(const char* path, OsFile* folder)
+{
+    // A handle on the folder keeps it from being removed while it is used.
+    HANDLE opened = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return errno_of(GetLastError());
+    *folder = reinterpret_cast<OsFile>(opened);
+    return 0;
+}
+
+int os_open_beneath(OsFile, const char* folder_path, const char* relative, HostHandle* handle, HostFileKind* kind,
                     std::size_t* link_end)
 {
     *link_end = 0;
