@@ -191,7 +191,8 @@ bool real_folder(const fs::path& path, std::string_view role, fs::path* real, st
 {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-        *problem = std::string(role) + " '" + path.string() + "' is not a folder";
+        *problem = std::string(role) + " '" + path.string() + "' is " +
+                   (is_link_loop(path) ? "a symbolic link loop" : "not a folder");
         return false;
     }
     *real = fs::canonical(path, error);

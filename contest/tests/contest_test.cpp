@@ -662,9 +662,17 @@ TEST(GradeContest, WrongFolders)
     options.outputs = temp.path() / "file";
     EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
     EXPECT_NE(problem.find("OUTPUTS"), std::string::npos) << problem;
+    fs::create_symlink("loop", temp.path() / "loop");
+    options.outputs = temp.path() / "loop";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_EQ(problem, "OUTPUTS '" + options.outputs.string() + "' is a symbolic link loop");
     options.outputs = temp.path() / "empty";
     EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
     EXPECT_NE(problem.find("no test folder"), std::string::npos) << problem;
+    write_file(temp.path() / "tests" / "1" / "tamor.rez", ANSWER);
+    options.tests = temp.path() / "tests";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_NE(problem.find("holds no contestant's folder"), std::string::npos) << problem;
 }
 
 } // namespace
