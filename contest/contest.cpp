@@ -113,8 +113,8 @@ bool stays_under(const fs::path& real_root, const fs::path& path)
 // whether it stays under root and whether it is a loop of links; anything
 // else in root is left aside, and so are hidden folders (.git, the new
 // folders of a report being written), the report folder itself and any
-// other report of this program's. Links
-// are listed, so that the report can say why they were not followed.
+// other report of this program's. Links are listed, so that the report can
+// say why they were not followed.
 struct Folder {
     std::string name;
     bool inside = true;

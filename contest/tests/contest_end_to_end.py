@@ -5,7 +5,7 @@ A contest of a few hundred random outputs that reach every verdict: each
 score in results.csv, and each total in standings.csv, must be what the
 built tamor-grader prints when run in a folder holding that test's answer
 file and that output (its last line). Then: the same report over any
-number of jobs, exit statuses, no word on a standard error that is no
+number of jobs, exit statuses, one last line on a standard error that is no
 terminal, and runs killed at random moments that leave the previous report
 whole.
 
