@@ -10,7 +10,11 @@ an unusable answer file's reason, --help, a narrow terminal, an empty
 OUTPUTS, a report that cannot be written found out before grading, and the
 last line of a run.
 
-usage: contest_faults_test.py TAMOR_JUDGE
+usage: contest_faults_test.py TAMOR_JUDGE [sanitized]
+
+sanitized: the build carries a sanitizer's runtime, which cannot start in
+a small address space; the case of threads the system will not make is
+then left out.
 """
 import csv
 import fcntl
@@ -197,7 +201,10 @@ def link_race(judge, root, seconds=4):
     check(outside_graded == 0, "%d outputs were the file outside, through a link put in place" % outside_graded)
 
 
-def few_threads(judge, root):
+def few_threads(judge, root, sanitized=False):
+    if sanitized:
+        print("--jobs 1024 in 2 GB: left out, as a sanitizer's runtime needs more address space")
+        return
     tests_dir, outputs_dir = make_contest(root, contestants=35, tests=30)
     report = os.path.join(root, "report")
 
@@ -321,13 +328,16 @@ def narrow_terminal(judge, root):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["sanitized"]):
         print(__doc__)
         return 2
     judge = sys.argv[1]
     for case in [data_loss, own_folders, leftovers, links, link_race, few_threads, smaller, narrow_terminal]:
         with tempfile.TemporaryDirectory() as root:
-            case(judge, root)
+            if case is few_threads:
+                case(judge, root, sanitized=sys.argv[2:] == ["sanitized"])
+            else:
+                case(judge, root)
     if FAILURES:
         print("%d failed" % len(FAILURES))
         return 1
