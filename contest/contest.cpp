@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
+#include "contest/csv.h"
+#include "contest/folder.h"
+#include "contest/report.h"
 #include "grader/grading.h"
-#include "host/os.h"
+#include "host/contest_os.h"
 #include "host/os.h"
 #include "judge/grade.h"
-#include "contest/report.h"
+#include "textio/codes.h"
 
 namespace fs = std::filesystem;
 
@@ -104,47 +109,72 @@ bool stays_under(const fs::path& real_root, const fs::path& path)
     return in_root == real_root.end();
 }
 
-// Where within a folder under root a relative name leaves root through a
-// link: the part of the name that does, or empty when none does. Only
-// links are resolved; a part that is missing ends the walk.
-std::string part_leaving(const fs::path& real_root, const fs::path& folder, const fs::path& relative)
-{
-    fs::path at = folder;
-    fs::path walked;
-    for (const fs::path& part : relative) {
-        at /= part;
-        walked /= part;
-        std::error_code error;
-        fs::file_status status = fs::symlink_status(at, error);
-        if (error || !fs::exists(status))
-            return "";
-        if (fs::is_symlink(status) && !stays_under(real_root, at))
-            return walked.string();
-    }
-    return "";
-}
-
-// The folders directly in root, each as its name and whether it stays under
-// root; anything else in root is left aside. Links that leave root are
-// listed, so that the report can say they were not followed.
+// The folders directly in root, each as its name, whether it is a link,
+// whether it stays under root and whether it is a loop of links; anything
+// else in root is left aside, and so are hidden folders (.git, the new
+// folders of a report being written), the report folder itself and any
+// other report of this program's. Links are listed, so that the report can
+// say why they were not followed.
 struct Folder {
     std::string name;
     bool inside = true;
+    bool link = false;
+    bool loop = false;
 };
 
-bool list_folders(const fs::path& root, const fs::path& real_root, std::vector<Folder>* folders,
-                  std::string* problem)
+// Whether a path is a loop of symbolic links.
+bool is_link_loop(const fs::path& path)
+{
+    std::error_code error;
+    (void)fs::canonical(path, error);
+    return error == std::errc::too_many_symbolic_link_levels;
+}
+
+// Where the report goes, to be known when it lies among the folders listed.
+struct ReportPlace {
+    fs::path path; // with the links of its existing part followed
+    fs::path given;
+};
+
+ReportPlace report_place(const fs::path& report)
+{
+    std::error_code error;
+    fs::path normal = report.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    return ReportPlace{fs::weakly_canonical(normal, error), normal};
+}
+
+bool is_report_folder(const ReportPlace& report, const fs::path& real_root, const fs::directory_entry& entry)
+{
+    if (real_root / entry.path().filename() == report.path)
+        return true;
+    std::error_code error;
+    return fs::equivalent(entry.path(), report.given, error) && !error;
+}
+
+bool list_folders(const fs::path& root, const fs::path& real_root, const ReportPlace& report,
+                  std::vector<Folder>* folders, std::string* problem)
 {
     std::error_code error;
     fs::directory_iterator it(root, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
-        std::error_code kind_error;
-        bool is_link = entry.is_symlink(kind_error);
-        bool inside = !is_link || stays_under(real_root, entry.path());
-        if (!entry.is_directory(kind_error))
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.')
             continue;
-        folders->push_back(Folder{entry.path().filename().string(), inside});
+        std::error_code kind_error;
+        Folder folder{name, true, entry.is_symlink(kind_error), false};
+        if (folder.link)
+            folder.inside = stays_under(real_root, entry.path());
+        if (!entry.is_directory(kind_error)) {
+            folder.loop = folder.link && is_link_loop(entry.path());
+            if (!folder.loop)
+                continue;
+        }
+        if (is_report_folder(report, real_root, entry) || is_own_report_folder(entry.path()))
+            continue;
+        folders->push_back(folder);
     }
     if (error) {
         *problem = "cannot list '" + root.string() + "': " + error.message();
@@ -161,7 +191,8 @@ bool real_folder(const fs::path& path, std::string_view role, fs::path* real, st
 {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-        *problem = std::string(role) + " '" + path.string() + "' is not a folder";
+        *problem = std::string(role) + " '" + path.string() + "' is " +
+                   (is_link_loop(path) ? "a symbolic link loop" : "not a folder");
         return false;
     }
     *real = fs::canonical(path, error);
@@ -181,6 +212,7 @@ struct Contest {
     std::vector<Folder> contestants;
     std::vector<std::string> answer_paths;
     std::vector<fs::path> output_names; // per test
+    OsFile outputs_folder = -1;         // OUTPUTS, opened once for every output beneath it
 };
 
 TestResult check_test(const Contest& contest, std::size_t index)
@@ -188,6 +220,10 @@ TestResult check_test(const Contest& contest, std::size_t index)
     const Folder& folder = contest.tests[index];
     TestResult test;
     test.name = folder.name;
+    if (folder.loop) {
+        test.problem = "the test folder '" + folder.name + "' is a symbolic link loop\n";
+        return test;
+    }
     if (!folder.inside) {
         test.problem = "the test folder '" + folder.name +
                        "' is a symbolic link that leads out of TESTS: it is not followed\n";
@@ -200,6 +236,10 @@ TestResult check_test(const Contest& contest, std::size_t index)
                        "' is a symbolic link that leads out of TESTS: it is not followed\n";
         return test;
     }
+    if (is_link_loop(answer)) {
+        test.problem = "the answer file '" + answer.string() + "' is a symbolic link loop\n";
+        return test;
+    }
     Outcome checked = check_answer_file(contest.answer_paths[index].c_str());
     test.usable = checked.is_verdict && checked.score == POINTS_PART_A + POINTS_PART_B;
     if (!test.usable)
@@ -208,22 +248,52 @@ TestResult check_test(const Contest& contest, std::size_t index)
     return test;
 }
 
+// Why a link is not followed, with where it leads.
+std::string link_words(const fs::path& link)
+{
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    std::string words = is_link_loop(link) ? "a symbolic link loop" : "a symbolic link";
+    if (!error)
+        words += " (to '" + target.string() + "')";
+    return words + ": it is not followed, as a contestant's outputs are graded only from inside their own folder";
+}
+
 CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tests, std::size_t contestant,
-                      std::size_t test)
+                      std::size_t test, bool* found)
 {
     const Folder& who = contest.contestants[contestant];
+    *found = false;
     if (!tests[test].usable)
         return judge_error_cell("the answer file of test '" + tests[test].name + "' is unusable (see above)");
-    if (!who.inside)
-        return judge_error_cell("the contestant's folder '" + who.name +
-                                "' is a symbolic link that leads out of OUTPUTS: it is not followed");
     fs::path folder = contest.options->outputs / who.name;
-    std::string leaving = part_leaving(contest.real_outputs, folder, contest.output_names[test]);
-    if (!leaving.empty())
-        return judge_error_cell("'" + leaving + "' in the contestant's folder is a symbolic link that leads out of "
-                                "OUTPUTS: it is not followed");
+    if (who.link)
+        return judge_error_cell("the contestant's folder '" + who.name + "' is " + link_words(folder));
+    // Opened beneath the contestant's folder, following no link: what is
+    // checked is what is read, and another contestant's output, or a file
+    // outside, is never graded as theirs.
+    std::string relative = who.name + "/" + contest.output_names[test].generic_string();
     fs::path output = folder / contest.output_names[test];
-    Outcome outcome = grade_output(contest.answer_paths[test].c_str(), output.string().c_str());
+    HostHandle handle = -1;
+    HostFileKind kind = HostFileKind::other;
+    std::size_t link_end = 0;
+    int error = os_open_beneath(contest.outputs_folder, contest.options->outputs.string().c_str(), relative.c_str(),
+                                &handle, &kind, &link_end);
+    if (error == ELOOP && link_end > who.name.size() + 1) {
+        std::string part = relative.substr(who.name.size() + 1, link_end - who.name.size() - 1);
+        return judge_error_cell("'" + part + "' in the contestant's folder is " + link_words(folder / part));
+    }
+    if (error == ELOOP && link_end > 0)
+        return judge_error_cell("the contestant's folder '" + who.name + "' is " + link_words(folder));
+    if (error != 0 && error != ENOENT)
+        return judge_error_cell("cannot open the contestant's output '" + output.string() +
+                                "': " + std::generic_category().message(error));
+    *found = error == 0;
+    Outcome outcome = grade_opened_output(contest.answer_paths[test].c_str(), handle,
+                                          error == 0 ? HostResult{0} : HostResult{CODE_NO_SUCH_FILE},
+                                          output.string().c_str());
+    if (error == 0)
+        os_close(handle);
     if (!outcome.is_verdict)
         return judge_error_cell(problem_text(outcome.problem));
     CellResult cell;
@@ -264,47 +334,89 @@ void draw_progress(std::size_t done, std::size_t total, double elapsed)
         line += ']';
     }
     line += counts;
+    // Cut to the terminal's width less one column: a line that fills the
+    // last column wraps on some terminals, and \r then redraws only its
+    // second half, leaving the first as a stale line each time.
+    if (line.size() > static_cast<std::size_t>(columns))
+        line.resize(static_cast<std::size_t>(std::max(columns, 2)));
     line += "\x1b[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 
-// Runs work(i) for every i below count over the given number of threads;
-// each i exactly once, whatever the number. With show_progress the calling
-// thread draws the progress while it waits.
+// Work shared by threads: each takes the next index until none is left.
 template <typename Work>
-void run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work work)
-{
+struct SharedWork {
+    std::size_t count;
+    Work* work;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
-    auto worker = [&] {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            work(i);
-            done.fetch_add(1);
+
+    // Does the next item; false when none was left.
+    bool do_one()
+    {
+        std::size_t i = next.fetch_add(1);
+        if (i >= count)
+            return false;
+        (*work)(i);
+        done.fetch_add(1);
+        return true;
+    }
+
+    static void thread_main(void* shared)
+    {
+        while (static_cast<SharedWork*>(shared)->do_one()) {
         }
-    };
-    std::size_t threads = std::min<std::size_t>(jobs, count);
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    if (show_progress) {
-        auto start = std::chrono::steady_clock::now();
-        while (done.load() < count) {
-            draw_progress(done.load(), count, seconds_since(start));
+    }
+};
+
+// Runs work(i) for every i below count over up to jobs threads; each i
+// exactly once, whatever the number. Threads the system will not make are
+// done without: with none at all, the calling thread does the work itself.
+// With show_progress the calling thread draws the progress, while it waits
+// or between its own items. The number of threads the work ran on.
+template <typename Work>
+unsigned run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work work)
+{
+    SharedWork<Work> shared{count, &work};
+    std::size_t wanted = std::min<std::size_t>(jobs, count);
+    std::vector<OsThread*> threads;
+    threads.reserve(wanted);
+    for (std::size_t t = 0; t < wanted; ++t) {
+        OsThread* thread = os_start_thread(SharedWork<Work>::thread_main, &shared);
+        if (thread == nullptr)
+            break;
+        threads.push_back(thread);
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto drawn = start;
+    if (threads.empty()) {
+        while (shared.do_one())
+            if (show_progress && std::chrono::steady_clock::now() - drawn > std::chrono::milliseconds(100)) {
+                drawn = std::chrono::steady_clock::now();
+                draw_progress(shared.done.load(), count, seconds_since(start));
+            }
+    } else if (show_progress) {
+        while (shared.done.load() < count) {
+            draw_progress(shared.done.load(), count, seconds_since(start));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    if (show_progress) {
         draw_progress(count, count, seconds_since(start));
         std::fputs("\r\x1b[K", stderr);
         std::fflush(stderr);
     }
-    for (std::thread& thread : pool)
-        thread.join();
+    for (OsThread* thread : threads)
+        os_join_thread(thread);
+    return threads.empty() ? 1 : static_cast<unsigned>(threads.size());
 }
 
+// A line on standard error; names in it are shown as the page shows them,
+// so that no byte of a folder's name acts on the terminal.
 void say(const std::string& message)
 {
-    std::string line = std::string(JUDGE_NAME) + " contest: " + message + "\n";
+    std::string line = std::string(JUDGE_NAME) + " contest: " + display_text(message) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -477,17 +589,27 @@ bool has_judge_errors(const ContestResults& results)
 }
 
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem)
+                   std::string* problem, GradingFacts* facts)
 {
     Contest contest;
     contest.options = &options;
+    ReportPlace report = report_place(options.report);
     if (!real_folder(options.tests, "TESTS", &contest.real_tests, problem) ||
         !real_folder(options.outputs, "OUTPUTS", &contest.real_outputs, problem) ||
-        !list_folders(options.tests, contest.real_tests, &contest.tests, problem) ||
-        !list_folders(options.outputs, contest.real_outputs, &contest.contestants, problem))
+        !list_folders(options.tests, contest.real_tests, report, &contest.tests, problem) ||
+        !list_folders(options.outputs, contest.real_outputs, report, &contest.contestants, problem))
         return false;
     if (contest.tests.empty()) {
         *problem = "TESTS '" + options.tests.string() + "' holds no test folder";
+        return false;
+    }
+    if (contest.contestants.empty()) {
+        *problem = "OUTPUTS '" + options.outputs.string() + "' holds no contestant's folder";
+        return false;
+    }
+    int failure = os_open_folder(options.outputs.string().c_str(), &contest.outputs_folder);
+    if (failure != 0) {
+        *problem = "cannot open OUTPUTS '" + options.outputs.string() + "': " + std::generic_category().message(failure);
         return false;
     }
     for (const Folder& test : contest.tests) {
@@ -502,14 +624,62 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
         results->contestants.push_back(contestant.name);
     std::size_t test_count = results->tests.size();
     results->cells.assign(results->contestants.size() * test_count, CellResult{});
-    run_parallel(results->cells.size(), jobs, show_progress, [&](std::size_t k) {
-        results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count);
+    std::vector<unsigned char> found(results->cells.size(), 0);
+    unsigned threads = run_parallel(results->cells.size(), jobs, show_progress, [&](std::size_t k) {
+        bool there = false;
+        results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count, &there);
+        found[k] = there ? 1 : 0;
     });
+    os_close_file(contest.outputs_folder);
+    if (facts != nullptr) {
+        facts->threads = threads;
+        facts->outputs_found = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));
+        facts->usable_tests = static_cast<std::size_t>(
+            std::count_if(results->tests.begin(), results->tests.end(), [](const TestResult& t) { return t.usable; }));
+    }
     return true;
 }
 
+namespace {
+
+// The first line of a problem, with the next one when the first only
+// announces it ("... is unusable:").
+std::string first_words(const std::string& problem)
+{
+    std::size_t end = problem.find('\n');
+    std::string words = problem.substr(0, end);
+    if (!words.empty() && words.back() == ':' && end != std::string::npos) {
+        std::size_t next_end = problem.find('\n', end + 1);
+        words += " " + problem.substr(end + 1, next_end == std::string::npos ? next_end : next_end - end - 1);
+    }
+    return words;
+}
+
+std::string counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+bool asks_for_help(int count, char** args)
+{
+    for (int at = 0; at < count; ++at) {
+        std::string_view arg = args[at];
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int run_contest(int count, char** args)
 {
+    if (asks_for_help(count, args)) {
+        std::string help = std::string("usage: ") + CONTEST_USAGE_LINE + "\n" + CONTEST_HELP;
+        return os_write_all(HOST_STDOUT, help.data(), help.size()) ? CONTEST_ALL_USABLE : CONTEST_JUDGE_ERRORS;
+    }
     ContestOptions options;
     std::string problem;
     if (!parse_contest_args(count, args, &options, &problem)) {
@@ -520,30 +690,52 @@ int run_contest(int count, char** args)
     unsigned jobs = options.jobs;
     if (jobs == 0)
         jobs = static_cast<unsigned>(std::max(1, os_usable_cpus()));
-    ContestResults results;
-    if (!report_folder_replaceable(options.report, &problem) ||
-        !grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem)) {
+    // The report's new folder is made first: a run that cannot write its
+    // report finds out before it grades anything.
+    NewReport report;
+    std::vector<std::string> notes;
+    if (!begin_report(options.report, &report, &notes, &problem)) {
         say(problem);
+        return CONTEST_WRONG_CALL;
+    }
+    for (const std::string& note : notes)
+        say(note);
+    notes.clear();
+    ContestResults results;
+    GradingFacts facts;
+    if (!grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem, &facts)) {
+        abandon_report(&report);
+        say(problem);
+        return CONTEST_WRONG_CALL;
+    }
+    if (facts.threads < std::min<std::size_t>(jobs, results.cells.size()))
+        say("graded over " + counted(facts.threads, "thread", "threads") + ", as the system would make no more of the " +
+            std::to_string(jobs) + " asked for");
+    if (facts.outputs_found == 0 && facts.usable_tests > 0) {
+        abandon_report(&report);
+        say("no contestant has any output named '" + options.output_name + "' in OUTPUTS '" +
+            options.outputs.string() + "' (is it one folder too high, or is --output-name wrong?): no report written");
         return CONTEST_WRONG_CALL;
     }
 
     std::vector<Standing> standings = standings_of(results);
-    // Each text is made once and moved, never copied: the page is most of
-    // the memory the command takes.
-    std::vector<ReportFile> files;
-    files.push_back(ReportFile{"results.csv", results_csv(results)});
-    files.push_back(ReportFile{"standings.csv", standings_csv(results, standings)});
-    files.push_back(ReportFile{"report.html", report_html(results, standings)});
-    if (!publish_report(options.report, files, &problem)) {
+    if (!add_report_file(&report, "results.csv", results_csv(results), &problem) ||
+        !add_report_file(&report, "standings.csv", standings_csv(results, standings), &problem) ||
+        !add_report_file(&report, "report.html", report_html(results, standings), &problem) ||
+        !publish_new_report(&report, &notes, &problem)) {
         say(problem);
         return CONTEST_WRONG_CALL;
     }
+    for (const std::string& note : notes)
+        say(note);
     for (const TestResult& test : results.tests)
         if (!test.usable)
-            say("test '" + test.name + "' counts 0 for everyone: " + test.problem.substr(0, test.problem.find('\n')));
-    if (has_judge_errors(results)) {
-        say("judge errors: see " + (options.report / "report.html").string());
-        return CONTEST_JUDGE_ERRORS;
-    }
-    return CONTEST_ALL_USABLE;
+            say("test '" + test.name + "' counts 0 for everyone: " + first_words(test.problem));
+    std::size_t judge_errors = static_cast<std::size_t>(
+        std::count_if(results.cells.begin(), results.cells.end(), [](const CellResult& c) { return c.judge_error; }));
+    say(counted(results.contestants.size(), "contestant", "contestants") + ", " +
+        counted(results.tests.size(), "test", "tests") + ", " + counted(facts.outputs_found, "output", "outputs") +
+        " found of " + std::to_string(results.cells.size()) + ", " +
+        counted(judge_errors, "judge error", "judge errors") + "; the report is in '" + options.report.string() + "'");
+    return has_judge_errors(results) ? CONTEST_JUDGE_ERRORS : CONTEST_ALL_USABLE;
 }

@@ -10,8 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "contest/results.h"
+
 constexpr char CONTEST_USAGE_LINE[] =
     "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
+
+// What --help adds to the usage line.
+constexpr char CONTEST_HELP[] =
+    "\nGrades every contestant's output in OUTPUTS (a folder per contestant) for every\n"
+    "test in TESTS (a folder per test with its tamor.rez) and writes results.csv,\n"
+    "standings.csv and report.html into the report folder (default tamor-report).\n"
+    "Hidden folders and the report folder are left out. Exit status: 0 all graded,\n"
+    "1 after a judge error, 2 for a wrong call or a report that cannot be written.\n"
+    "See tamor-judge(1).\n";
 
 // What `tamor-judge contest` was asked to do.
 struct ContestOptions {
@@ -48,41 +59,8 @@ std::string output_name_for(std::string_view pattern, std::string_view test);
 // 01) then by their bytes, so that no two names tie.
 bool name_before(std::string_view a, std::string_view b);
 
-struct TestResult {
-    std::string name;
-    bool usable = false;   // the answer file scored 10 against itself
-    std::string problem;   // when not: what is wrong with it
-};
-
-struct CellResult {
-    bool judge_error = false;
-    int score = 0;           // 0 for a judge error
-    std::string verdict;     // the grader's last line without its score, or "judge error"
-    std::string lines;       // the grader's lines, each ending in LF
-    std::string explanation; // why, or for a judge error what went wrong
-};
-
-struct ContestResults {
-    std::vector<TestResult> tests;      // in order
-    std::vector<std::string> contestants; // in order
-    // One per contestant and test, contestant by contestant:
-    // cells[contestant * tests.size() + test].
-    std::vector<CellResult> cells;
-
-    const CellResult& cell(std::size_t contestant, std::size_t test) const
-    {
-        return cells[contestant * tests.size() + test];
-    }
-};
-
 // The verdict of a verdict line: what comes before " punctaj final=".
 std::string verdict_of_line(std::string_view verdict_line);
-
-struct Standing {
-    int rank;               // equal totals share a rank: 1, 1, 3
-    std::size_t contestant; // index into ContestResults::contestants
-    int total;
-};
 
 // Highest total first, then the contestants' own order.
 std::vector<Standing> standings_of(const ContestResults& results);
@@ -95,8 +73,16 @@ bool has_judge_errors(const ContestResults& results);
 // go to standard error, a progress bar too when it is a terminal.
 int run_contest(int count, char** args);
 
-// Finds the tests and contestants and grades every output over jobs
+// What the grading met besides the results.
+struct GradingFacts {
+    unsigned threads = 0;          // fewer than asked when the system would make no more
+    std::size_t outputs_found = 0; // outputs there to grade, for tests with a usable answer file
+    std::size_t usable_tests = 0;
+};
+
+// Finds the tests and contestants and grades every output over up to jobs
 // threads (the same results for any number); false with a one-line reason
-// when TESTS or OUTPUTS is no folder or holds no test.
+// when TESTS or OUTPUTS is no folder, or holds no test or no contestant.
+// Hidden folders are no test or contestant, nor is the report folder.
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem);
+                   std::string* problem, GradingFacts* facts = nullptr);

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <random>
 
-#include "host/os.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -289,73 +284,7 @@ void append_cells_json(const ContestResults& results, std::string& json)
     json += "]}";
 }
 
-std::string random_suffix()
-{
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> digit(0, 15);
-    std::string suffix;
-    for (int i = 0; i < 12; ++i)
-        suffix += HEX[digit(device)];
-    return suffix;
-}
-
-// The report folder's name, as the last part of its path.
-fs::path folder_named(const fs::path& folder)
-{
-    fs::path normal = folder.lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    return normal;
-}
-
 } // namespace
-
-std::string csv_field(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string field = "\"";
-    for (char c : text) {
-        if (c == '"')
-            field += '"';
-        field += c;
-    }
-    field += '"';
-    return field;
-}
-
-std::string results_csv(const ContestResults& results)
-{
-    std::string csv = "contestant,test,score,verdict\n";
-    for (std::size_t c = 0; c < results.contestants.size(); ++c) {
-        for (std::size_t t = 0; t < results.tests.size(); ++t) {
-            const CellResult& cell = results.cell(c, t);
-            csv += csv_field(results.contestants[c]) + "," + csv_field(results.tests[t].name) + "," +
-                   std::to_string(cell.score) + "," + csv_field(cell.verdict) + "\n";
-        }
-    }
-    return csv;
-}
-
-std::string standings_csv(const ContestResults& results, const std::vector<Standing>& standings)
-{
-    std::string csv = "rank,contestant,total";
-    for (const TestResult& test : results.tests) {
-        csv += ',';
-        csv += csv_field(test.name);
-    }
-    csv += "\n";
-    for (const Standing& standing : standings) {
-        csv += std::to_string(standing.rank) + "," + csv_field(results.contestants[standing.contestant]) + "," +
-               std::to_string(standing.total);
-        for (std::size_t t = 0; t < results.tests.size(); ++t) {
-            csv += ',';
-            csv += std::to_string(results.cell(standing.contestant, t).score);
-        }
-        csv += "\n";
-    }
-    return csv;
-}
 
 std::string display_text(std::string_view text)
 {
@@ -370,9 +299,12 @@ std::string display_text(std::string_view text)
             continue;
         }
         std::string_view sequence = text.substr(i, length);
-        if (is_direction_control(code_point(sequence))) {
+        unsigned code = code_point(sequence);
+        // C1 controls too: a terminal may act on one (U+009B starts an
+        // escape sequence), and a page shows none.
+        if (is_direction_control(code) || (code >= 0x80 && code <= 0x9F)) {
             char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", code_point(sequence));
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
             shown += escaped;
         } else
             shown += sequence;
@@ -451,104 +383,4 @@ std::string report_html(const ContestResults& results, const std::vector<Standin
     html += "</script>\n";
     html += "<script>" + std::string(SCRIPT) + "</script>\n</body>\n</html>\n";
     return html;
-}
-
-bool report_folder_replaceable(const fs::path& folder, std::string* problem)
-{
-    fs::path named = folder_named(folder);
-    if (named.empty() || named.filename() == "." || named.filename() == "..") {
-        *problem = "--report '" + folder.string() + "' names no folder of its own";
-        return false;
-    }
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(named, error);
-    if (!fs::exists(status))
-        return true;
-    if (!fs::is_directory(status)) {
-        *problem = "--report '" + folder.string() + "' exists and is not a folder" +
-                   (fs::is_symlink(status) ? " (a symbolic link)" : "");
-        return false;
-    }
-    fs::directory_iterator it(named, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (std::find(std::begin(REPORT_FILE_NAMES), std::end(REPORT_FILE_NAMES), name) ==
-            std::end(REPORT_FILE_NAMES)) {
-            *problem = "--report '" + folder.string() + "' holds '" + name +
-                       "', which no report has: it is not replaced";
-            return false;
-        }
-    }
-    if (error) {
-        *problem = "cannot list --report '" + folder.string() + "': " + error.message();
-        return false;
-    }
-    return true;
-}
-
-bool publish_report(const fs::path& folder, const std::vector<ReportFile>& files, std::string* problem)
-{
-    if (!report_folder_replaceable(folder, problem))
-        return false;
-    fs::path named = folder_named(folder);
-    fs::path parent = named.parent_path();
-    std::string base = named.filename().string();
-    std::error_code error;
-    fs::path fresh;
-    for (int attempt = 0; attempt < 100 && fresh.empty(); ++attempt) {
-        fs::path candidate = parent / ("." + base + ".new-" + random_suffix());
-        if (fs::create_directory(candidate, error))
-            fresh = candidate;
-        else if (error) {
-            *problem = "cannot create a folder beside '" + named.string() + "': " + error.message();
-            return false;
-        }
-    }
-    if (fresh.empty()) {
-        *problem = "cannot find a free name for a folder beside '" + named.string() + "'";
-        return false;
-    }
-    for (const ReportFile& file : files) {
-        fs::path path = fresh / file.name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(file.text.data(), static_cast<std::streamsize>(file.text.size()));
-        out.close();
-        if (!out) {
-            *problem = "cannot write '" + path.string() + "'";
-            fs::remove_all(fresh, error);
-            return false;
-        }
-    }
-    if (!fs::exists(fs::symlink_status(named, error))) {
-        fs::rename(fresh, named, error);
-        if (error) {
-            *problem = "cannot move the report into '" + named.string() + "': " + error.message();
-            fs::remove_all(fresh, error);
-            return false;
-        }
-        return true;
-    }
-    // The new report takes the old one's place in one step where the system
-    // can; elsewhere the old one is moved aside first, and back on failure.
-    if (os_exchange_paths(fresh.string().c_str(), named.string().c_str())) {
-        fs::remove_all(fresh, error);
-        return true;
-    }
-    fs::path old = parent / ("." + base + ".old-" + random_suffix());
-    fs::rename(named, old, error);
-    if (error) {
-        *problem = "cannot move the old report '" + named.string() + "' aside: " + error.message();
-        fs::remove_all(fresh, error);
-        return false;
-    }
-    fs::rename(fresh, named, error);
-    if (error) {
-        *problem = "cannot move the report into '" + named.string() + "': " + error.message();
-        std::error_code ignored;
-        fs::rename(old, named, ignored);
-        fs::remove_all(fresh, ignored);
-        return false;
-    }
-    fs::remove_all(old, error);
-    return true;
 }

@@ -93,6 +93,15 @@ bool open_answer(const char* path, JudgeFile* file, std::string* problem)
     return true;
 }
 
+// Only a regular file is read as a contestant's output file.
+bool output_kind_fits(const char* path, HostFileKind kind, std::string* problem)
+{
+    if (kind == HostFileKind::regular)
+        return true;
+    *problem = concat({"the contestant's output ", quoted(path), " is ", kind_text(kind), ", not a regular file"});
+    return false;
+}
+
 // The contestant's output: a regular file, or on standard input a regular
 // file or a pipe, is read where it is. Anything else (a FIFO or a device,
 // which could keep the run waiting or reading forever) is a judge error,
@@ -135,9 +144,8 @@ bool open_output(const char* path, JudgeFile* file, std::string* problem)
         return false;
     }
     file->opened_here = true;
-    if (kind == HostFileKind::regular)
+    if (output_kind_fits(path, kind, problem))
         return true;
-    *problem = concat({"the contestant's output ", quoted(path), " is ", kind_text(kind), ", not a regular file"});
     close_judge_file(*file);
     return false;
 }
@@ -324,6 +332,24 @@ Outcome check_answer_file(const char* answer_path)
 Outcome grade_output(const char* answer_path, const char* output_path)
 {
     return grade_pair(answer_path, output_path, false, nullptr);
+}
+
+Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResult open_result, const char* label)
+{
+    JudgeFile answer;
+    JudgeFile contestant;
+    contestant.handle = output;
+    contestant.open_result = open_result;
+    std::string problem;
+    Outcome outcome;
+    if (!open_answer(answer_path, &answer, &problem))
+        outcome = answer_error(problem);
+    else if (open_result == 0 && !output_kind_fits(label, os_kind_of(output), &problem))
+        outcome = judge_error(problem);
+    else
+        outcome = grade_open_output(answer_path, answer, label, contestant, nullptr);
+    close_judge_file(answer);
+    return outcome;
 }
 
 Outcome grade_files(const char* answer_path, const char* output_path)

@@ -5,6 +5,7 @@
 // bound of its own (no timer, no signal: see HostBound in host/os.h).
 #pragma once
 
+#include "host/host.h"
 #include "judge/outcome.h"
 
 // How long the check and the grading of one pair may wait on an output
@@ -27,6 +28,11 @@ Outcome check_answer_file(const char* answer_path);
 // judge's, not the contestant's. A verdict carries its explanation for the
 // jury.
 Outcome grade_output(const char* answer_path, const char* output_path);
+
+// The same for an output the caller has opened (and closes), or failed to
+// open with open_result: CODE_NO_SUCH_FILE is the grader's own verdict for
+// a missing output. label names the output in messages.
+Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResult open_result, const char* label);
 
 // Both in turn, each file opened once. An output on a pipe is read under a
 // time bound (TIME_LIMIT_VARIABLE): past it, a judge error; the pipe is

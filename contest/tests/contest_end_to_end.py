@@ -5,7 +5,7 @@ A contest of a few hundred random outputs that reach every verdict: each
 score in results.csv, and each total in standings.csv, must be what the
 built tamor-grader prints when run in a folder holding that test's answer
 file and that output (its last line). Then: the same report over any
-number of jobs, exit statuses, no word on a standard error that is no
+number of jobs, exit statuses, one last line on a standard error that is no
 terminal, and runs killed at random moments that leave the previous report
 whole.
 
@@ -150,8 +150,10 @@ def grader_says(grader, tests_dir, outputs_dir, contestant, test, scratch):
 
 
 def read_csv(path):
+    """The rows, each name as it was: a text cell that starts with ' has one
+    put in front, so that no spreadsheet takes it for a formula."""
     with open(path, newline="", encoding="utf-8") as f:
-        return list(csv.reader(f))
+        return [[cell[1:] if cell.startswith("'") else cell for cell in row] for row in csv.reader(f)]
 
 
 def report_files(folder):
@@ -229,12 +231,16 @@ def main():
                            capture_output=True)
             check(report_files(other) == first, "--jobs %s gives another report" % jobs)
 
-        # A contest without the unusable test: status 0 and, off a terminal, not a word.
+        # A contest without the unusable test: status 0 and, off a terminal,
+        # one line that sums it up.
         shutil.rmtree(os.path.join(tests_dir, "empty answer"))
         clean = os.path.join(root, "clean")
         run = subprocess.run([judge, "contest", tests_dir, outputs_dir, "--report", clean], capture_output=True)
         check(run.returncode == 0, "exit status %d with every answer file usable" % run.returncode)
-        check(run.stderr == b"" and run.stdout == b"", "output off a terminal: %r %r" % (run.stdout, run.stderr))
+        summary = ("tamor-judge contest: %d contestants, %d tests, " % (len(names), len(test_names) - 1)).encode()
+        check(run.stderr.startswith(summary) and run.stderr.count(b"\n") == 1 and
+              run.stderr.endswith(b"the report is in '%s'\n" % clean.encode()) and run.stdout == b"",
+              "output off a terminal: %r %r" % (run.stdout, run.stderr))
 
         # The command itself wrong: status 2 and one line why; nothing touched.
         tests_before = sorted(os.walk(tests_dir))

@@ -2,9 +2,13 @@
 // report's texts and escaping, the whole-or-nothing report folder, and
 // whole contests on disk graded over one thread and over several.
 #include "contest/contest.h"
+#include "contest/csv.h"
+#include "contest/folder.h"
 #include "contest/report.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -49,12 +53,14 @@ std::string read_file(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The folder's entries as name: content, for comparing whole folders.
+// The folder's entries as name: content, for comparing whole folders; the
+// mark aside.
 std::vector<std::string> folder_contents(const fs::path& folder)
 {
     std::vector<std::string> contents;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        contents.push_back(entry.path().filename().string() + ": " + read_file(entry.path()));
+        if (entry.path().filename() != REPORT_MARK_NAME)
+            contents.push_back(entry.path().filename().string() + ": " + read_file(entry.path()));
     std::sort(contents.begin(), contents.end());
     return contents;
 }
@@ -214,28 +220,45 @@ TEST(Standings, EqualTotalsShareARank)
     EXPECT_EQ(got, expected);
 }
 
-TEST(Csv, QuotesOnlyWhatNeedsIt)
+TEST(Csv, EveryTextFieldQuotedAndInert)
 {
-    EXPECT_EQ(csv_field("plain name"), "plain name");
-    EXPECT_EQ(csv_field("-dash"), "-dash");
-    EXPECT_EQ(csv_field("\xC8\x98tefan"), "\xC8\x98tefan");
-    EXPECT_EQ(csv_field("a,b"), "\"a,b\"");
-    EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
-    EXPECT_EQ(csv_field("cr\r"), "\"cr\r\"");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain name", "\"plain name\""},
+        {"\xC8\x98tefan", "\"\xC8\x98tefan\""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        // What a spreadsheet would run gets a ' in front; so does a
+        // leading ', so that the name is the field less one leading '.
+        {"=1+1", "\"'=1+1\""},
+        {"=HYPERLINK(\"http://x\";\"click\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"click\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-dash", "\"'-dash\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"'quoted", "\"''quoted\""},
+        {"a=1", "\"a=1\""},
+        // Tab and CR, and every other control, show as the page shows them.
+        {"\t=1+1", "\"\\x09=1+1\""},
+        {"\r=1+1", "\"\\x0D=1+1\""},
+        {"esc\x1B[31m", "\"esc\\x1B[31m\""},
+        {"c1\xC2\x9B" "31m", "\"c1\\u009B31m\""},
+        {"bad\xFF", "\"bad\\xFF\""},
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(csv_text_field(text), field) << text;
 }
 
 TEST(Csv, ResultsAndStandings)
 {
     ContestResults results = contest_of({"x, y", "-z"}, {{10, 0}, {6, 0}}, true);
-    EXPECT_EQ(results_csv(results), "contestant,test,score,verdict\n"
-                                    "\"x, y\",1,10,Cerinta b corecta!\n"
-                                    "\"x, y\",2,0,judge error\n"
-                                    "-z,1,6,Cerinta b gresita!\n"
-                                    "-z,2,0,judge error\n");
-    EXPECT_EQ(standings_csv(results, standings_of(results)), "rank,contestant,total,1,2\n"
-                                                             "1,\"x, y\",10,10,0\n"
-                                                             "2,-z,6,6,0\n");
+    EXPECT_EQ(results_csv(results), "contestant,test,score,verdict\r\n"
+                                    "\"x, y\",\"1\",10,\"Cerinta b corecta!\"\r\n"
+                                    "\"x, y\",\"2\",0,\"judge error\"\r\n"
+                                    "\"'-z\",\"1\",6,\"Cerinta b gresita!\"\r\n"
+                                    "\"'-z\",\"2\",0,\"judge error\"\r\n");
+    EXPECT_EQ(standings_csv(results, standings_of(results)), "rank,contestant,total,\"1\",\"2\"\r\n"
+                                                             "1,\"x, y\",10,10,0\r\n"
+                                                             "2,\"'-z\",6,6,0\r\n");
 }
 
 TEST(DisplayText, KeepsUtf8AndShowsTheRestAsEscapes)
@@ -249,6 +272,8 @@ TEST(DisplayText, KeepsUtf8AndShowsTheRestAsEscapes)
     // A name that reorders the text after it could pass for another name.
     EXPECT_EQ(display_text("evil\xE2\x80\xAEtxt.exe"), "evil\\u202Etxt.exe");
     EXPECT_EQ(display_text("\xD8\x9C"), "\\u061C");
+    // C1 controls: U+009B starts an escape sequence on some terminals.
+    EXPECT_EQ(display_text("a\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0"), "a\\u0080\\u009B\\u009F\xC2\xA0");
 }
 
 TEST(HtmlText, EscapesMarkupEverywhere)
@@ -334,17 +359,26 @@ TEST(PublishReport, ReplacesAReportWhole)
     EXPECT_TRUE(leftovers(temp.path()).empty());
 }
 
-TEST(PublishReport, AFailedWriteLeavesTheOldReport)
+TEST(PublishReport, AFailedWriteLeavesTheOldReportAndSaysWhy)
 {
     TempFolder temp;
     fs::path report = temp.path() / "report";
     std::string problem;
     ASSERT_TRUE(publish_report(report, report_files("old"), &problem)) << problem;
     std::vector<std::string> before = folder_contents(report);
-    // The second file cannot be written: its folder does not exist.
-    std::vector<ReportFile> failing = {{"results.csv", "new"}, {"missing/standings.csv", "new"}};
-    EXPECT_FALSE(publish_report(report, failing, &problem));
-    EXPECT_NE(problem.find("missing/standings.csv"), std::string::npos) << problem;
+    // A file-size limit stands for a full disk: the write fails with a reason.
+    os_ignore_file_size_signal();
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<ReportFile> failing = {{"results.csv", "new"}, {"standings.csv", std::string(10000, 'x')}};
+    bool published = publish_report(report, failing, &problem);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_FALSE(published);
+    EXPECT_NE(problem.find("cannot write '"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("standings.csv': File too large"), std::string::npos) << problem;
     EXPECT_EQ(folder_contents(report), before);
     EXPECT_TRUE(leftovers(temp.path()).empty());
 }
@@ -356,17 +390,89 @@ TEST(PublishReport, NeverReplacesAFolderThatIsNoReport)
     write_file(temp.path() / "file", "a file");
     fs::create_directories(temp.path() / "real");
     fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
-    for (const char* name : {"mine", "file", "link", ".", ".."}) {
-        std::string problem;
+    // A report's names, but not a report's files.
+    write_file(temp.path() / "named" / "results.csv" / "notes.txt", "keep me");
+    // A report of an earlier version, or anyone's three files: no mark.
+    for (const char* name : {"results.csv", "standings.csv", "report.html"})
+        write_file(temp.path() / "unmarked" / name, "keep me");
+    // A report with a file that its mark does not name.
+    fs::path marked = temp.path() / "marked";
+    std::string problem;
+    ASSERT_TRUE(publish_report(marked, report_files("x"), &problem)) << problem;
+    write_file(marked / "notes.txt", "keep me");
+    // A mark that is a link, and one that names a file that is a link.
+    write_file(temp.path() / "linked mark" / "results.csv", "keep me");
+    fs::create_symlink(marked / REPORT_MARK_NAME, temp.path() / "linked mark" / REPORT_MARK_NAME);
+    write_file(temp.path() / "linked file" / REPORT_MARK_NAME, std::string(REPORT_MARK_LINE) + "\nresults.csv\n");
+    fs::create_symlink(temp.path() / "mine" / "notes.txt", temp.path() / "linked file" / "results.csv");
+    for (const char* name : {"mine", "file", "link", "named", "unmarked", "marked", "linked mark", "linked file",
+                             ".", ".."}) {
         EXPECT_FALSE(report_folder_replaceable(temp.path() / name, &problem)) << name;
         EXPECT_FALSE(publish_report(temp.path() / name, report_files("x"), &problem)) << name;
     }
     EXPECT_EQ(read_file(temp.path() / "mine" / "notes.txt"), "keep me");
+    EXPECT_EQ(read_file(temp.path() / "named" / "results.csv" / "notes.txt"), "keep me");
+    EXPECT_EQ(read_file(temp.path() / "unmarked" / "report.html"), "keep me");
+    EXPECT_EQ(read_file(marked / "notes.txt"), "keep me");
     EXPECT_EQ(read_file(temp.path() / "file"), "a file");
-    std::string problem;
+    EXPECT_FALSE(report_folder_replaceable(temp.path() / "named", &problem));
+    EXPECT_EQ(problem, "--report '" + (temp.path() / "named").string() +
+                           "' holds 'results.csv', which this program did not write there (and no .tamor-report, "
+                           "the mark of a report it wrote): it is not replaced");
     fs::create_directories(temp.path() / "empty");
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "empty", &problem)) << problem;
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "new", &problem)) << problem;
+}
+
+// A run killed while it writes: its folder beside the report, with the
+// mark's lock gone with the process.
+fs::path killed_run(const fs::path& report, const std::string& text)
+{
+    NewReport run;
+    std::vector<std::string> notes;
+    std::string problem;
+    EXPECT_TRUE(begin_report(report, &run, &notes, &problem)) << problem;
+    EXPECT_TRUE(add_report_file(&run, "results.csv", text, &problem)) << problem;
+    os_close_file(run.mark);
+    return run.fresh;
+}
+
+TEST(PublishReport, RemovesWhatKilledRunsLeftAndNothingElse)
+{
+    TempFolder temp;
+    fs::path report = temp.path() / "report";
+    // A run still writing holds its mark locked: left alone.
+    NewReport running;
+    std::vector<std::string> notes;
+    std::string problem;
+    ASSERT_TRUE(begin_report(temp.path() / "report", &running, &notes, &problem)) << problem;
+    fs::path killed = killed_run(report, "partial");
+    fs::path killed_early = temp.path() / ".report.new-0123456789AB"; // before its mark
+    fs::create_directories(killed_early);
+    // Named as a leftover, but someone's: left alone.
+    fs::path foreign = temp.path() / ".report.old-00000000000F";
+    write_file(foreign / "notes.txt", "keep me");
+    ASSERT_TRUE(fs::exists(killed));
+    ASSERT_TRUE(fs::exists(running.fresh));
+
+    NewReport next;
+    ASSERT_TRUE(begin_report(report, &next, &notes, &problem)) << problem;
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killed_early));
+    EXPECT_EQ(read_file(foreign / "notes.txt"), "keep me");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("holds 'notes.txt'"), std::string::npos) << notes[0];
+    EXPECT_TRUE(fs::exists(running.fresh / REPORT_MARK_NAME));
+    ASSERT_TRUE(add_report_file(&next, "pages/1.html", "one", &problem)) << problem;
+    ASSERT_TRUE(publish_new_report(&next, &notes, &problem)) << problem;
+    EXPECT_EQ(read_file(report / "pages" / "1.html"), "one");
+    abandon_report(&running);
+    std::vector<std::string> left = leftovers(temp.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{foreign.filename().string()});
+    // A report with a folder of pages is replaced whole, folder and all.
+    ASSERT_TRUE(publish_report(report, report_files("two"), &problem)) << problem;
+    EXPECT_FALSE(fs::exists(report / "pages"));
 }
 
 constexpr char ANSWER[] = "1 2 3\r\n5\r\n";
@@ -390,11 +496,18 @@ struct ContestOnDisk {
     }
 };
 
+// The results as plain rows, contestant,test,score,verdict, each ending in
+// LF: what was graded, apart from how the spreadsheet writes it.
 std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results)
 {
     std::string problem;
     EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem)) << problem;
-    return results_csv(*results);
+    std::string rows = "contestant,test,score,verdict\n";
+    for (std::size_t c = 0; c < results->contestants.size(); ++c)
+        for (std::size_t t = 0; t < results->tests.size(); ++t)
+            rows += results->contestants[c] + "," + results->tests[t].name + "," +
+                    std::to_string(results->cell(c, t).score) + "," + results->cell(c, t).verdict + "\n";
+    return rows;
 }
 
 TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
@@ -443,7 +556,7 @@ TEST(GradeContest, OtherLayouts)
         << csv;
 }
 
-TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
+TEST(GradeContest, LinksAreNotFollowedOutOfTheirFolder)
 {
     ContestOnDisk contest;
     TempFolder outside;
@@ -451,17 +564,23 @@ TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
     write_file(outside.path() / "tamor.rez", ANSWER);
     write_file(outside.path() / "t" / "tamor.rez", ANSWER);
     // Out of OUTPUTS: a file, a test's folder, a whole contestant.
-    fs::create_directories(contest.outputs / "file");
     fs::create_directories(contest.outputs / "file" / "1");
     fs::create_symlink(outside.path() / "10" / "tamoret.out", contest.outputs / "file" / "1" / "tamoret.out");
     fs::create_directory_symlink(outside.path() / "10", contest.outputs / "file" / "10");
     fs::create_directory_symlink(outside.path(), contest.outputs / "whole");
-    // Within OUTPUTS: followed.
+    // Into another contestant's folder: b's output is b's alone.
     fs::create_directory_symlink(contest.outputs / "b", contest.outputs / "b again");
-    // Out of TESTS: an answer file and a test folder.
+    fs::create_directories(contest.outputs / "c" / "1");
+    fs::create_symlink("../../b/1/tamoret.out", contest.outputs / "c" / "1" / "tamoret.out");
+    // A loop where an output should be.
+    fs::create_directories(contest.outputs / "d" / "1");
+    fs::create_symlink("tamoret.out", contest.outputs / "d" / "1" / "tamoret.out");
+    // Out of TESTS: an answer file and a test folder; a loop for an answer file.
     fs::create_directories(contest.tests / "3");
     fs::create_symlink(outside.path() / "tamor.rez", contest.tests / "3" / "tamor.rez");
     fs::create_directory_symlink(outside.path() / "t", contest.tests / "4");
+    fs::create_directories(contest.tests / "5");
+    fs::create_symlink("tamor.rez", contest.tests / "5" / "tamor.rez");
 
     ContestOptions options;
     options.tests = contest.tests;
@@ -469,25 +588,62 @@ TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
     ContestResults results;
     std::string csv = grade_to_csv(options, 3, &results);
     EXPECT_TRUE(has_judge_errors(results));
-    ASSERT_EQ(results.tests.size(), 5u);
+    ASSERT_EQ(results.tests.size(), 6u);
     EXPECT_EQ(results.tests[2].name, "3");
     EXPECT_FALSE(results.tests[2].usable);
     EXPECT_NE(results.tests[2].problem.find("leads out of TESTS"), std::string::npos) << results.tests[2].problem;
     EXPECT_EQ(results.tests[3].name, "4");
     EXPECT_FALSE(results.tests[3].usable);
-    EXPECT_NE(csv.find("b again,1,10,Cerinta b corecta!\n"), std::string::npos) << csv;
+    EXPECT_NE(results.tests[4].problem.find("tamor.rez' is a symbolic link loop"), std::string::npos)
+        << results.tests[4].problem;
+    EXPECT_NE(csv.find("b,1,10,Cerinta b corecta!\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("b again,1,0,judge error\nb again,2,0,judge error\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("c,1,0,judge error\nc,2,0,Fisier inexistent\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("file,1,0,judge error\nfile,2,0,Fisier inexistent\nfile,3,0,judge error\n"
-                       "file,4,0,judge error\nfile,10,0,judge error\n"),
+                       "file,4,0,judge error\nfile,5,0,judge error\nfile,10,0,judge error\n"),
               std::string::npos)
         << csv;
     EXPECT_NE(csv.find("whole,1,0,judge error\nwhole,2,0,judge error\n"), std::string::npos) << csv;
-    std::size_t file = std::find(results.contestants.begin(), results.contestants.end(), "file") -
-                       results.contestants.begin();
-    EXPECT_NE(results.cell(file, 0).explanation.find("'1/tamoret.out' in the contestant's folder is a symbolic link"),
-              std::string::npos)
-        << results.cell(file, 0).explanation;
-    EXPECT_NE(results.cell(file, 4).explanation.find("'10' in the contestant's folder"), std::string::npos)
-        << results.cell(file, 4).explanation;
+    auto why = [&](const char* contestant, std::size_t test) {
+        std::size_t c = std::find(results.contestants.begin(), results.contestants.end(), contestant) -
+                        results.contestants.begin();
+        return c < results.contestants.size() ? results.cell(c, test).explanation : std::string("no such contestant");
+    };
+    const std::string not_followed = ": it is not followed, as a contestant's outputs are graded only from inside "
+                                     "their own folder";
+    EXPECT_EQ(why("c", 0), "'1/tamoret.out' in the contestant's folder is a symbolic link (to "
+                           "'../../b/1/tamoret.out')" + not_followed + "\n");
+    EXPECT_EQ(why("d", 0), "'1/tamoret.out' in the contestant's folder is a symbolic link loop (to "
+                           "'tamoret.out')" + not_followed + "\n");
+    EXPECT_NE(why("file", 0).find("'1/tamoret.out' in the contestant's folder is a symbolic link"),
+              std::string::npos) << why("file", 0);
+    EXPECT_NE(why("file", 5).find("'10' in the contestant's folder is a symbolic link"), std::string::npos)
+        << why("file", 5);
+    EXPECT_NE(why("b again", 0).find("the contestant's folder 'b again' is a symbolic link"), std::string::npos)
+        << why("b again", 0);
+}
+
+TEST(GradeContest, LeavesOutHiddenFoldersAndTheReport)
+{
+    ContestOnDisk contest;
+    write_file(contest.tests / ".git" / "tamor.rez", "not a test");
+    write_file(contest.outputs / ".git" / "1" / "tamoret.out", ANSWER);
+    write_file(contest.outputs / ".report.new-0123456789AB" / "1" / "tamoret.out", ANSWER);
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    // The report inside OUTPUTS, named as the folder or through another path.
+    options.report = contest.outputs / "report";
+    std::string problem;
+    ASSERT_TRUE(publish_report(options.report, {{"results.csv", "x"}}, &problem)) << problem;
+    for (const fs::path& report : {contest.outputs / "report", contest.outputs / "b" / ".." / "report" / ""}) {
+        options.report = report;
+        ContestResults results;
+        ASSERT_TRUE(grade_contest(options, 2, false, &results, &problem)) << problem;
+        EXPECT_EQ(results.contestants, (std::vector<std::string>{"-c", "a 1", "b", "empty"})) << report;
+        ASSERT_EQ(results.tests.size(), 3u);
+        EXPECT_FALSE(has_judge_errors(results));
+    }
 }
 
 TEST(GradeContest, WrongFolders)
@@ -506,9 +662,17 @@ TEST(GradeContest, WrongFolders)
     options.outputs = temp.path() / "file";
     EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
     EXPECT_NE(problem.find("OUTPUTS"), std::string::npos) << problem;
+    fs::create_symlink("loop", temp.path() / "loop");
+    options.outputs = temp.path() / "loop";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_EQ(problem, "OUTPUTS '" + options.outputs.string() + "' is a symbolic link loop");
     options.outputs = temp.path() / "empty";
     EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
     EXPECT_NE(problem.find("no test folder"), std::string::npos) << problem;
+    write_file(temp.path() / "tests" / "1" / "tamor.rez", ANSWER);
+    options.tests = temp.path() / "tests";
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem));
+    EXPECT_NE(problem.find("holds no contestant's folder"), std::string::npos) << problem;
 }
 
 } // namespace

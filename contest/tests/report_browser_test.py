@@ -81,7 +81,9 @@ def main():
         run = subprocess.run([judge, "contest", tests, outputs, "--report", report], capture_output=True)
         check(run.returncode == 1, "exit status %d, not 1 (an unusable answer file): %r" % (run.returncode, run.stderr))
         with open(os.path.join(report, "standings.csv"), newline="", encoding="utf-8") as f:
-            standings = list(csv.reader(f))[1:]
+            # A name that a spreadsheet would take for a formula has a ' in front.
+            standings = [[cell[1:] if cell.startswith("'") else cell for cell in row]
+                         for row in list(csv.reader(f))[1:]]
 
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
