@@ -7,7 +7,9 @@
 //
 // The facts come first, as data (a position, the bytes around it, a token,
 // a value, a count), so that each can be held against the files' bytes;
-// the words come second, from one table of sentences.
+// the words come second, from one table of sentences per language
+// (explain/wording_*.cpp): a new language is a new table, a new fact one
+// more FactId with a sentence in each table.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +55,12 @@ enum class FailedFile : std::uint8_t {
 };
 FailedFile failed_file(const RunSnapshot& run);
 
+// The languages the explanations are written in. Callers choose; English
+// unless told.
+enum class Language : std::uint8_t { en };
+
 // A program's code in words: "code 4 (too many open files)".
-std::string code_text(std::uint16_t code);
+std::string code_text(std::uint16_t code, Language language = Language::en);
 
 // What the caller learnt of the files by itself; -1 when it does not know
 // (a pipe). Used to say how many bytes after a 0x1A were never read, and
@@ -81,7 +87,7 @@ enum class Mark : std::uint8_t {
 // Whether a token that a fact quotes is an integer to the number reader.
 enum class Integer : std::uint8_t { unstated, yes, no };
 
-// Every sentence the explanations say; the wording of each is in explain.cpp's table.
+// Every sentence the explanations say; the wording of each is in each language's table.
 enum class FactId : std::uint8_t {
     interrupted,
     verdict_lost,
@@ -205,16 +211,17 @@ FactList facts_of_run(const RunSnapshot& run, const ExplainFacts& facts);
 // answer file and where. facts.output_size is the answer file's size as well.
 FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
 
-// The facts in English, a line each, each ending in LF.
-std::string render_facts(const FactList& facts);
+// The facts in words, a line each, each ending in LF.
+std::string render_facts(const FactList& facts, Language language = Language::en);
 
 // The "why" lines of a contestant's run: render_facts(facts_of_run(...)).
 // For each position a line (when the bytes before it are at hand) and a
 // byte offset from 0, and the bytes around it, escaped. A fatal run is
 // explained too: which step failed, and on whose file.
-std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts);
+std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts, Language language = Language::en);
 
 // For a run that graded the answer file against itself: empty when it
 // scored 10; otherwise what is wrong with the answer file and where, for the
 // problem setter to act on.
-std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
+std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts,
+                                 Language language = Language::en);
