@@ -12,6 +12,7 @@
 // more FactId with a sentence in each table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "textio/text_view.h"
@@ -122,7 +123,12 @@ enum class FactId : std::uint8_t {
     cut_in_line_far,
     cut_part_b,          // the part (b) answer at the position was cut; the rest is never read
     part_a_right,
-    part_a_wrong,        // value `count` of the answer's first line, `value`, is not on the output's
+    part_a_wrong,        // value `count` of the answer's first line, `value`, is not on the output's, and
+                         // entries: every value of the answer's first line that is not (value, place)
+    part_a_extra,        // entries: every value of the output's first line not on the answer's (value, place)
+    part_a_repeated,     // entries: values on both first lines that stand more often on the output's
+                         // (value, first place on the output's, times there, times on the answer's)
+    answer_first_line,   // the answer's first line holds these values
     part_b_missing_mark_in_line,
     part_b_missing_no_cr,
     part_b_missing_mark_after_line,
@@ -147,12 +153,30 @@ enum class FactId : std::uint8_t {
     check_interrupted,
     check_not_ten,
     check_not_ten_no_verdict,
+    score,               // value points for part (a) + value2 for part (b) = score
+    // The setter's warnings: where the grader reads a usable answer file
+    // otherwise than a person does.
+    warn_long_number,      // the number at `at` runs to `count` bytes; the grader reads its first 32 (bytes) apart
+    warn_hexadecimal,      // the token at `at` begins with "$": hexadecimal, read as value
+    warn_repeated_values,  // entries: values the first line holds more than once (value, first place, times)
+    warn_end_mark,         // a 0x1A at `at` with `unread` bytes after it
+    warn_mixed_line_ends,  // a CR LF at `at`, an LF alone at at2
+    warn_more_after_answer, // an integer (bytes) at `at`, after the part (b) answer
 };
 
 // The role of a token that a fact speaks of.
 enum class Role : std::uint8_t { none, first_line_value, part_b_answer };
 
 constexpr int VALUES_SHOWN = 10;
+
+// One value of a list that a fact states whole: where it stands (its number
+// on its first line, from 1) and how often, as the fact's id says.
+struct ValueEntry {
+    std::int32_t value;
+    std::uint8_t place;
+    std::uint8_t times;
+    std::uint8_t other_times;
+};
 constexpr int CONTEXT_BYTES = 10;
 
 // A position in one file: the byte offset from 0, its line as the grader
@@ -194,9 +218,11 @@ struct Fact {
     bool read_failed_after;   // the token's read ended at a failed read: the bytes stated are its start
     Verdict verdict;          // for check_not_ten
     std::int16_t score;
+    std::int16_t entry_count; // a list stated whole (its sentence may shorten it, never its first)
+    ValueEntry entries[MAX_VALUES];
 };
 
-constexpr int MAX_FACTS = 24;
+constexpr int MAX_FACTS = 32;
 
 struct FactList {
     Fact fact[MAX_FACTS];
@@ -210,6 +236,13 @@ FactList facts_of_run(const RunSnapshot& run, const ExplainFacts& facts);
 // it scored 10, the file being usable; otherwise what is wrong with the
 // answer file and where. facts.output_size is the answer file's size as well.
 FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
+
+// The setter's warnings on an answer file, from its bytes: where the grader
+// reads it otherwise than a person does (a number longer than 32 bytes, "$"
+// hexadecimal, values repeated on the first line, a 0x1A before the end, CR
+// LF mixed with LF alone, integers after the part (b) answer). They never
+// refuse the file: the check does that.
+FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size);
 
 // The facts in words, a line each, each ending in LF.
 std::string render_facts(const FactList& facts, Language language = Language::en);

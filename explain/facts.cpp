@@ -404,6 +404,67 @@ void count_facts(Builder& b)
     first_line_notes(b, ans, ans_seek.stop, 0);
 }
 
+int times_on(const ValueList& list, int count, std::int32_t value)
+{
+    return static_cast<int>(std::count(list.slot + 1, list.slot + 1 + count, value));
+}
+
+void add_entry(Fact& fact, std::int32_t value, int place, int times, int other_times)
+{
+    ValueEntry& entry = fact.entries[fact.entry_count++];
+    entry.value = value;
+    entry.place = static_cast<std::uint8_t>(place);
+    entry.times = static_cast<std::uint8_t>(times);
+    entry.other_times = static_cast<std::uint8_t>(other_times);
+}
+
+// A wrong part (a) whole, from the two value lists the run kept: every
+// value of the answer's first line that the output's lacks (the first of
+// them, where the grader's search stopped, decides), every value of the
+// output's that the answer's lacks, the values the output's repeats more
+// often than the answer's, and the answer's list.
+void part_a_wrong_facts(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    const ValueList& answer = g.reference_values;
+    const ValueList& output = g.contestant_values;
+    int n = g.pair_count;
+    Fact& wrong = b.add(FactId::part_a_wrong, b.answer);
+    wrong.count = g.search_slot;
+    wrong.value = answer.slot[g.search_slot];
+    wrong.value_count = static_cast<std::int16_t>(n);
+    for (int i = 1; i <= n; ++i)
+        if (times_on(output, n, answer.slot[i]) == 0)
+            add_entry(wrong, answer.slot[i], i, 1, 0);
+
+    Fact extra{};
+    Fact repeated{};
+    for (int i = 1; i <= n; ++i) {
+        std::int32_t value = output.slot[i];
+        int on_answer = times_on(answer, n, value);
+        if (on_answer == 0) {
+            add_entry(extra, value, i, 1, 0);
+            continue;
+        }
+        int on_output = times_on(output, n, value);
+        bool first = times_on(output, i - 1, value) == 0;
+        if (first && on_output > on_answer)
+            add_entry(repeated, value, i, on_output, on_answer);
+    }
+    if (extra.entry_count > 0) {
+        Fact& fact = b.add(FactId::part_a_extra, b.output);
+        fact.value_count = static_cast<std::int16_t>(n);
+        fact.entry_count = extra.entry_count;
+        std::copy(extra.entries, extra.entries + extra.entry_count, fact.entries);
+    }
+    if (repeated.entry_count > 0) {
+        Fact& fact = b.add(FactId::part_a_repeated, b.output);
+        fact.entry_count = repeated.entry_count;
+        std::copy(repeated.entries, repeated.entries + repeated.entry_count, fact.entries);
+    }
+    set_values(b.add(FactId::answer_first_line, b.answer), answer, n);
+}
+
 void first_line_facts(Builder& b)
 {
     const GradingState& g = b.run.grading;
@@ -417,9 +478,7 @@ void first_line_facts(Builder& b)
         Fact& fact = b.add(FactId::part_a_right, b.answer);
         set_values(fact, g.reference_values, g.pair_count);
     } else if (g.part_a == PartA::wrong) {
-        Fact& fact = b.add(FactId::part_a_wrong, b.answer);
-        fact.count = g.search_slot;
-        fact.value = g.reference_values.slot[g.search_slot];
+        part_a_wrong_facts(b);
     }
 }
 
@@ -528,7 +587,27 @@ void part_b_facts(Builder& b, Verdict verdict)
     }
 }
 
+// The score point by point: what each part earned, as the run kept it.
+void score_fact(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    if (g.verdict == Verdict::none)
+        return;
+    Fact& fact = b.add(FactId::score, b.output);
+    fact.value = g.part_a == PartA::right ? POINTS_PART_A : 0;
+    fact.value2 = g.score - fact.value;
+    fact.score = g.score;
+}
+
+void verdict_reason_facts(Builder& b);
+
 void verdict_facts(Builder& b)
+{
+    verdict_reason_facts(b);
+    score_fact(b);
+}
+
+void verdict_reason_facts(Builder& b)
 {
     const GradingState& g = b.run.grading;
     switch (g.verdict) {
@@ -808,4 +887,188 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
     fact.score = g.score;
     append(b.list, facts_of_run(run, facts));
     return b.list;
+}
+
+// ------------------------------------------------- the setter's warnings
+
+namespace {
+
+// An answer file's bytes, read here as the grader reads them: its data ends
+// at the first 0x1A, a line at a CR alone, a token is at most 32 non-blank
+// bytes.
+struct AnswerBytes {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t data_end; // the first 0x1A, else size
+};
+
+bool is_blank(std::uint8_t byte) { return byte <= 0x20; }
+
+// A position with its line (by CR, as the grader counts) and the bytes around it.
+Spot spot_in(const AnswerBytes& file, std::size_t offset, bool context)
+{
+    Spot s{};
+    s.given = true;
+    s.offset = offset;
+    s.line = 1 + count_cr(file.bytes, offset);
+    if (!context)
+        return s;
+    std::size_t before = std::min<std::size_t>(CONTEXT_BYTES, offset);
+    std::size_t after = std::min<std::size_t>(CONTEXT_BYTES, file.size - offset);
+    s.context = true;
+    s.before_length = static_cast<std::uint8_t>(before);
+    s.after_length = static_cast<std::uint8_t>(after);
+    std::memcpy(s.before, file.bytes + offset - before, before);
+    std::memcpy(s.after, file.bytes + offset, after);
+    return s;
+}
+
+// The end of the non-blank run at from, within the data.
+std::size_t run_end(const AnswerBytes& file, std::size_t from)
+{
+    while (from < file.data_end && !is_blank(file.bytes[from]))
+        ++from;
+    return from;
+}
+
+bool hexadecimal_token(const std::uint8_t* token, std::size_t length)
+{
+    std::size_t i = length > 0 && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    return i < length && token[i] == '$';
+}
+
+Fact& add_warning(FactList& list, FactId id)
+{
+    Fact& fact = list.fact[list.count < MAX_FACTS ? list.count++ : MAX_FACTS - 1];
+    fact = Fact{};
+    fact.id = id;
+    fact.side = FileSide::answer;
+    fact.unread = -1;
+    return fact;
+}
+
+// The warnings on one number the grader reads: longer than 32 bytes, or
+// hexadecimal. Returns where the grader's next read begins.
+std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t at, Role role, int number)
+{
+    std::size_t end = run_end(file, at);
+    std::size_t length = std::min<std::size_t>(end - at, TOKEN_MAX);
+    std::int32_t value = 0;
+    bool integer = parse_integer(file.bytes + at, length, &value);
+    if (end - at > TOKEN_MAX) {
+        Fact& fact = add_warning(list, FactId::warn_long_number);
+        fact.at = spot_in(file, at, true);
+        fact.mark = Mark::token;
+        set_token(fact, file.bytes + at, length);
+        fact.cut = TokenCut::yes;
+        fact.integer = integer ? Integer::yes : Integer::no;
+        fact.value = value;
+        fact.count = static_cast<std::int32_t>(std::min<std::size_t>(end - at, INT32_MAX));
+        fact.role = role;
+        fact.value2 = number;
+    }
+    if (integer && hexadecimal_token(file.bytes + at, length)) {
+        Fact& fact = add_warning(list, FactId::warn_hexadecimal);
+        fact.at = spot_in(file, at, true);
+        fact.mark = Mark::token;
+        set_token(fact, file.bytes + at, length);
+        fact.integer = Integer::yes;
+        fact.value = value;
+        fact.role = role;
+    }
+    return at + length;
+}
+
+} // namespace
+
+FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
+{
+    FactList list{};
+    const std::uint8_t* mark = std::find(bytes, bytes + size, END_OF_FILE_MARK);
+    AnswerBytes file{bytes, size, static_cast<std::size_t>(mark - bytes)};
+    std::size_t end = file.data_end;
+
+    // The first line: from its first non-blank byte to a CR.
+    std::size_t p = 0;
+    while (p < end && is_blank(bytes[p]))
+        ++p;
+    ValueList values{};
+    int count = 0;
+    while (p < end && bytes[p] != CR) {
+        if (is_blank(bytes[p])) {
+            ++p;
+            continue;
+        }
+        std::size_t length = std::min<std::size_t>(run_end(file, p) - p, TOKEN_MAX);
+        std::int32_t value = 0;
+        if (count < MAX_VALUES && parse_integer(bytes + p, length, &value))
+            values.slot[++count] = value;
+        // A cut number's rest is read as the next value, warned about once.
+        bool after_cut = p >= TOKEN_MAX && !is_blank(bytes[p - 1]);
+        p = after_cut ? p + length : number_warnings(list, file, p, Role::first_line_value, count);
+    }
+    Fact repeated{};
+    for (int i = 1; i <= count; ++i) {
+        int times = times_on(values, count, values.slot[i]);
+        if (times > 1 && times_on(values, i - 1, values.slot[i]) == 0)
+            add_entry(repeated, values.slot[i], i, times, 0);
+    }
+    if (repeated.entry_count > 0) {
+        Fact& fact = add_warning(list, FactId::warn_repeated_values);
+        fact.value_count = static_cast<std::int16_t>(count);
+        fact.entry_count = repeated.entry_count;
+        std::copy(repeated.entries, repeated.entries + repeated.entry_count, fact.entries);
+    }
+
+    // The part (b) answer, then what follows it.
+    while (p < end && is_blank(bytes[p]))
+        ++p;
+    if (p < end) {
+        number_warnings(list, file, p, Role::part_b_answer, 0);
+        p = run_end(file, p);
+        for (;;) {
+            while (p < end && is_blank(bytes[p]))
+                ++p;
+            if (p >= end)
+                break;
+            std::size_t length = std::min<std::size_t>(run_end(file, p) - p, TOKEN_MAX);
+            std::int32_t value = 0;
+            if (run_end(file, p) - p <= TOKEN_MAX && parse_integer(bytes + p, length, &value)) {
+                Fact& fact = add_warning(list, FactId::warn_more_after_answer);
+                fact.at = spot_in(file, p, true);
+                fact.mark = Mark::token;
+                set_token(fact, bytes + p, length);
+                fact.integer = Integer::yes;
+                fact.value = value;
+                break;
+            }
+            p = run_end(file, p);
+        }
+    }
+
+    if (end + 1 < size) {
+        Fact& fact = add_warning(list, FactId::warn_end_mark);
+        fact.at = spot_in(file, end, true);
+        fact.mark = Mark::end_mark;
+        fact.unread = static_cast<std::int64_t>(size - end - 1);
+    }
+
+    // Line ends within the data: the first CR LF and the first LF alone.
+    std::size_t crlf = end;
+    std::size_t lone_lf = end;
+    for (std::size_t i = 0; i < end && (crlf == end || lone_lf == end); ++i) {
+        if (bytes[i] != LF)
+            continue;
+        if (i > 0 && bytes[i - 1] == CR)
+            crlf = std::min(crlf, i - 1);
+        else
+            lone_lf = std::min(lone_lf, i);
+    }
+    if (crlf < end && lone_lf < end) {
+        Fact& fact = add_warning(list, FactId::warn_mixed_line_ends);
+        fact.at = spot_in(file, crlf, false);
+        fact.mark = Mark::cr;
+        fact.at2 = spot_in(file, lone_lf, false);
+    }
+    return list;
 }

@@ -149,6 +149,58 @@ std::string code_words(std::uint16_t code)
     return concat({"code ", std::to_string(code), " (", code_meaning(code), ")"});
 }
 
+// "1 value", "4 values".
+std::string values_count(int count)
+{
+    return concat({std::to_string(count), count == 1 ? " value" : " values"});
+}
+
+std::string times_text(int times) { return times == 1 ? "once" : concat({std::to_string(times), " times"}); }
+
+// One value of a list, as the fact's id states it.
+std::string entry_text(const Fact& fact, const ValueEntry& entry)
+{
+    std::string value = std::to_string(entry.value);
+    std::string place = std::to_string(entry.place);
+    switch (fact.id) {
+    case FactId::part_a_repeated:
+        return concat({value, " stands there ", times_text(entry.times), " (first as value ", place,
+                       "), on the answer file's ", times_text(entry.other_times)});
+    case FactId::warn_repeated_values:
+        return concat({value, " ", times_text(entry.times), " (first as value ", place, ")"});
+    default: return concat({value, " (value ", place, ")"});
+    }
+}
+
+// What comes between two entries of a list: "6 (value 2) and 7 (value 3)",
+// "a, b, and c"; the longer entries of repeated values by semicolons.
+std::string joiner(const Fact& fact, bool last, int shown)
+{
+    bool semicolons = fact.id == FactId::part_a_repeated;
+    if (!last)
+        return semicolons ? "; " : ", ";
+    if (semicolons)
+        return "; and ";
+    return shown == 2 ? " and " : ", and ";
+}
+
+// A list whole up to VALUES_SHOWN entries, else its first ones and how many
+// more: the first is the one that decides, and it always shows.
+std::string entries_text(const Fact& fact)
+{
+    bool long_list = fact.entry_count > VALUES_SHOWN;
+    int shown = long_list ? VALUES_SHOWN : fact.entry_count;
+    std::string text;
+    for (int i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += joiner(fact, !long_list && i == shown - 1, shown);
+        text += entry_text(fact, fact.entries[i]);
+    }
+    if (long_list)
+        text += concat({joiner(fact, true, shown + 1), std::to_string(fact.entry_count - shown), " more"});
+    return text;
+}
+
 // The sentences, one per fact. In the patterns: {Own}/{own} the file's
 // possessive ("The output's"), {Name}/{name} the file, {at} the position,
 // {ctx} the bytes around it, {off} its offset alone, {at2}/{off2} the
@@ -200,7 +252,10 @@ const Wording WORDING[] = {
     {FactId::cut_part_b, "{Own} number at {at} is longer than 32 bytes, the most one value holds: only its first 32 "
                          "bytes, {tok}, are read, as one value, and nothing after them."},
     {FactId::part_a_right, "Part (a) is right: each of the answer file's {hold} is on it."},
-    {FactId::part_a_wrong, "Part (a) is wrong: value {n} of the answer file's first line, {v}, is not on it."},
+    {FactId::part_a_wrong, "Part (a) is wrong: {missing} not on it: {entries}."},
+    {FactId::part_a_extra, "{Own} first line holds {extra} that the answer file's does not: {entries}."},
+    {FactId::part_a_repeated, "{Own} first line repeats values: {entries}."},
+    {FactId::answer_first_line, "{Own} first line holds {hold}."},
     {FactId::part_b_missing_mark_in_line,
      "Part (b) is missing: the 0x1A that ends the first line ends {own} data."},
     {FactId::part_b_missing_no_cr, "Part (b) is missing: {name} holds no CR, so all of it is its first line."},
@@ -240,6 +295,21 @@ const Wording WORDING[] = {
     {FactId::check_not_ten, "Graded against itself, the answer file does not score 10: it gets \"{verdict}\" with "
                             "{score}."},
     {FactId::check_not_ten_no_verdict, "Graded against itself, the answer file does not score 10."},
+    {FactId::score, "Score: {v} for part (a) + {v2} for part (b) = {score}."},
+    {FactId::warn_long_number, "Warning: {own} number at {at}{ctx} is {n} bytes long, but the grader reads at most "
+                               "32 bytes as one value: it reads {tok}{as_value}, and {cut_rest}."},
+    {FactId::warn_hexadecimal, "Warning: {own} {tok} at {at}{ctx} begins with \"$\": the grader reads it as "
+                               "hexadecimal, {v}."},
+    {FactId::warn_repeated_values,
+     "Warning: {own} first line holds values more than once: {entries}. Part (a) asks only that each value of this "
+     "line be on the output's first line, with as many values in all, so an output that holds them a different "
+     "number of times is right too."},
+    {FactId::warn_end_mark, "Warning: {own} 0x1A at {at}{ctx} ends its data for the grader{unread}."},
+    {FactId::warn_mixed_line_ends,
+     "Warning: {own} lines end both with CR LF (the first at {at}) and with LF alone (the first at {at2}): the "
+     "grader ends a line at a CR only and reads an LF alone as a blank."},
+    {FactId::warn_more_after_answer, "Warning: after the part (b) answer, {name} goes on with {tok} at {at}{ctx}, "
+                                     "which the grader never reads."},
 };
 
 // How a line ends at the fact's position, after "ends at".
@@ -278,6 +348,17 @@ std::string argument(const Fact& fact, TextView name)
     if (name == "Name") return capitalised(file);
     if (name == "name") return file;
     if (name == "at") return position_text(fact.at);
+    if (name == "at2") return position_text(fact.at2);
+    if (name == "entries") return entries_text(fact);
+    if (name == "missing")
+        return concat({std::to_string(fact.entry_count), " of the answer file's ", values_count(fact.value_count),
+                       fact.entry_count == 1 ? " is" : " are"});
+    if (name == "extra") return values_count(fact.entry_count);
+    if (name == "as_value")
+        return fact.integer == Integer::yes ? concat({", as ", std::to_string(fact.value)}) : ", which is no integer";
+    if (name == "cut_rest")
+        return fact.role == Role::part_b_answer ? "nothing after them"
+                                                : "the bytes after them as more values of the first line";
     if (name == "ctx") return context_text(fact.at);
     if (name == "off") return std::to_string(fact.at.offset);
     if (name == "off2") return std::to_string(fact.at2.offset);
