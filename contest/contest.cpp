@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -200,9 +201,11 @@ TestResult check_test(const Contest& contest, std::size_t index)
                        "' is a symbolic link that leads out of TESTS: it is not followed\n";
         return test;
     }
-    Outcome checked = check_answer_file(contest.answer_paths[index].c_str());
+    Outcome checked = check_answer_file(contest.answer_paths[index].c_str(), contest.options->language);
     test.usable = checked.is_verdict && checked.score == POINTS_PART_A + POINTS_PART_B;
-    if (!test.usable)
+    if (test.usable)
+        test.warnings = std::move(checked.warnings);
+    else
         test.problem = checked.is_verdict ? "graded against itself, it does not earn the full score\n"
                                           : problem_text(checked.problem);
     return test;
@@ -223,7 +226,8 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
         return judge_error_cell("'" + leaving + "' in the contestant's folder is a symbolic link that leads out of "
                                 "OUTPUTS: it is not followed");
     fs::path output = folder / contest.output_names[test];
-    Outcome outcome = grade_output(contest.answer_paths[test].c_str(), output.string().c_str());
+    Outcome outcome =
+        grade_output(contest.answer_paths[test].c_str(), output.string().c_str(), contest.options->language);
     if (!outcome.is_verdict)
         return judge_error_cell(problem_text(outcome.problem));
     CellResult cell;
@@ -391,6 +395,15 @@ bool parse_contest_args(int count, char** args, ContestOptions* options, std::st
             options->output_name = value;
             continue;
         }
+        if (!option_value(arg, "--lang", count, args, &at, &value, &matched, problem))
+            return false;
+        if (matched) {
+            if (!language_named(value, &options->language)) {
+                *problem = "--lang takes en or ro";
+                return false;
+            }
+            continue;
+        }
         *problem = "unknown option '" + std::string(arg) + "' (a folder whose name starts with - goes after --)";
         return false;
     }
@@ -511,6 +524,7 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
 int run_contest(int count, char** args)
 {
     ContestOptions options;
+    options.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     std::string problem;
     if (!parse_contest_args(count, args, &options, &problem)) {
         say(problem);

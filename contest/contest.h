@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "explain/explain.h"
+
 constexpr char CONTEST_USAGE_LINE[] =
-    "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
+    "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN] [--lang en|ro]   (a whole "
+    "contest)";
 
 // What `tamor-judge contest` was asked to do.
 struct ContestOptions {
@@ -22,6 +25,7 @@ struct ContestOptions {
     // Where a contestant's output for a test lies, from the contestant's
     // folder; {test} stands for the test's name.
     std::string output_name = "{test}/tamoret.out";
+    Language language = Language::en; // the explanations'
 };
 
 // The mark in an output name that stands for the test's name.
@@ -52,6 +56,7 @@ struct TestResult {
     std::string name;
     bool usable = false;   // the answer file scored 10 against itself
     std::string problem;   // when not: what is wrong with it
+    std::string warnings;  // when it is: the setter's warnings, each line ending in LF
 };
 
 struct CellResult {

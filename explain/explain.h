@@ -56,9 +56,18 @@ enum class FailedFile : std::uint8_t {
 };
 FailedFile failed_file(const RunSnapshot& run);
 
-// The languages the explanations are written in. Callers choose; English
-// unless told.
-enum class Language : std::uint8_t { en };
+// The languages the explanations are written in, each from the same facts.
+// Callers choose; English unless told.
+enum class Language : std::uint8_t { en, ro };
+
+// The language a --lang value names: exactly "en" or "ro"; false for any other.
+bool language_named(TextView name, Language* language);
+
+// The language of the locale, from the values of LC_ALL, LC_MESSAGES and
+// LANG (nullptr when unset), the first one set and not empty deciding, as
+// POSIX has it: Romanian for a Romanian locale ("ro", "ro_RO.UTF-8",
+// "ro_MD"), else English.
+Language language_of_locale(const char* lc_all, const char* lc_messages, const char* lang);
 
 // A program's code in words: "code 4 (too many open files)".
 std::string code_text(std::uint16_t code, Language language = Language::en);
@@ -169,7 +178,7 @@ enum class Role : std::uint8_t { none, first_line_value, part_b_answer };
 
 constexpr int VALUES_SHOWN = 10;
 
-// One value of a list that a fact states whole: where it stands (its number
+// One value of a list that a fact states: where it stands (its number
 // on its first line, from 1) and how often, as the fact's id says.
 struct ValueEntry {
     std::int32_t value;
@@ -218,11 +227,13 @@ struct Fact {
     bool read_failed_after;   // the token's read ended at a failed read: the bytes stated are its start
     Verdict verdict;          // for check_not_ten
     std::int16_t score;
-    std::int16_t entry_count; // a list stated whole (its sentence may shorten it, never its first)
-    ValueEntry entries[MAX_VALUES];
+    // A list, counted whole, its first VALUES_SHOWN entries kept: the first
+    // is the one that decides, and a long list reads as its start and a count.
+    std::int16_t entry_count;
+    ValueEntry entries[VALUES_SHOWN];
 };
 
-constexpr int MAX_FACTS = 32;
+constexpr int MAX_FACTS = 24;
 
 struct FactList {
     Fact fact[MAX_FACTS];

@@ -411,7 +411,9 @@ int times_on(const ValueList& list, int count, std::int32_t value)
 
 void add_entry(Fact& fact, std::int32_t value, int place, int times, int other_times)
 {
-    ValueEntry& entry = fact.entries[fact.entry_count++];
+    if (fact.entry_count++ >= VALUES_SHOWN)
+        return;
+    ValueEntry& entry = fact.entries[fact.entry_count - 1];
     entry.value = value;
     entry.place = static_cast<std::uint8_t>(place);
     entry.times = static_cast<std::uint8_t>(times);
@@ -437,30 +439,29 @@ void part_a_wrong_facts(Builder& b)
         if (times_on(output, n, answer.slot[i]) == 0)
             add_entry(wrong, answer.slot[i], i, 1, 0);
 
-    Fact extra{};
-    Fact repeated{};
+    // Each list is added as a fact only when it holds something.
+    Fact* extra = nullptr;
+    Fact* repeated = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        std::int32_t value = output.slot[i];
+        if (times_on(answer, n, value) > 0)
+            continue;
+        if (extra == nullptr) {
+            extra = &b.add(FactId::part_a_extra, b.output);
+            extra->value_count = static_cast<std::int16_t>(n);
+        }
+        add_entry(*extra, value, i, 1, 0);
+    }
     for (int i = 1; i <= n; ++i) {
         std::int32_t value = output.slot[i];
         int on_answer = times_on(answer, n, value);
-        if (on_answer == 0) {
-            add_entry(extra, value, i, 1, 0);
-            continue;
-        }
         int on_output = times_on(output, n, value);
         bool first = times_on(output, i - 1, value) == 0;
-        if (first && on_output > on_answer)
-            add_entry(repeated, value, i, on_output, on_answer);
-    }
-    if (extra.entry_count > 0) {
-        Fact& fact = b.add(FactId::part_a_extra, b.output);
-        fact.value_count = static_cast<std::int16_t>(n);
-        fact.entry_count = extra.entry_count;
-        std::copy(extra.entries, extra.entries + extra.entry_count, fact.entries);
-    }
-    if (repeated.entry_count > 0) {
-        Fact& fact = b.add(FactId::part_a_repeated, b.output);
-        fact.entry_count = repeated.entry_count;
-        std::copy(repeated.entries, repeated.entries + repeated.entry_count, fact.entries);
+        if (!first || on_answer == 0 || on_output <= on_answer)
+            continue;
+        if (repeated == nullptr)
+            repeated = &b.add(FactId::part_a_repeated, b.output);
+        add_entry(*repeated, value, i, on_output, on_answer);
     }
     set_values(b.add(FactId::answer_first_line, b.answer), answer, n);
 }
@@ -1007,17 +1008,16 @@ FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
         bool after_cut = p >= TOKEN_MAX && !is_blank(bytes[p - 1]);
         p = after_cut ? p + length : number_warnings(list, file, p, Role::first_line_value, count);
     }
-    Fact repeated{};
+    Fact* repeated = nullptr;
     for (int i = 1; i <= count; ++i) {
         int times = times_on(values, count, values.slot[i]);
-        if (times > 1 && times_on(values, i - 1, values.slot[i]) == 0)
-            add_entry(repeated, values.slot[i], i, times, 0);
-    }
-    if (repeated.entry_count > 0) {
-        Fact& fact = add_warning(list, FactId::warn_repeated_values);
-        fact.value_count = static_cast<std::int16_t>(count);
-        fact.entry_count = repeated.entry_count;
-        std::copy(repeated.entries, repeated.entries + repeated.entry_count, fact.entries);
+        if (times < 2 || times_on(values, i - 1, values.slot[i]) > 0)
+            continue;
+        if (repeated == nullptr) {
+            repeated = &add_warning(list, FactId::warn_repeated_values);
+            repeated->value_count = static_cast<std::int16_t>(count);
+        }
+        add_entry(*repeated, values.slot[i], i, times, 0);
     }
 
     // The part (b) answer, then what follows it.

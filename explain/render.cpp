@@ -12,6 +12,7 @@ namespace {
 const WordingTable& table_of(Language language)
 {
     switch (language) {
+    case Language::ro: return WORDING_RO;
     case Language::en: break;
     }
     return WORDING_EN;
@@ -89,6 +90,30 @@ std::string capitalised(std::string text)
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
+}
+
+bool language_named(TextView name, Language* language)
+{
+    if (name == "en")
+        *language = Language::en;
+    else if (name == "ro")
+        *language = Language::ro;
+    else
+        return false;
+    return true;
+}
+
+Language language_of_locale(const char* lc_all, const char* lc_messages, const char* lang)
+{
+    for (const char* value : {lc_all, lc_messages, lang}) {
+        if (value == nullptr || *value == '\0')
+            continue;
+        TextView locale = value;
+        bool romanian = locale.substr(0, 2) == "ro" &&
+                        (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+        return romanian ? Language::ro : Language::en;
+    }
+    return Language::en;
 }
 
 std::string code_text(std::uint16_t code, Language language)

@@ -27,6 +27,7 @@ struct WordingTable {
 };
 
 extern const WordingTable WORDING_EN;
+extern const WordingTable WORDING_RO;
 
 // Bytes between double quotes, escaped: \r, \n, \" and \\, \xNN outside
 // printable ASCII.

@@ -180,7 +180,25 @@ Outcome answer_error(const std::string& problem)
     return outcome;
 }
 
-Outcome check_open_answer(const char* path, const JudgeFile& answer)
+// The answer file's bytes, from its start, up to MOST_ANSWER_BYTES: an
+// answer file is a line of at most 100 values and one more; past that much
+// the warnings speak of its start alone. False when a read failed.
+constexpr std::size_t MOST_ANSWER_BYTES = std::size_t{1} << 20;
+
+bool read_answer_bytes(HostHandle handle, std::string* bytes)
+{
+    std::uint8_t block[4096];
+    for (;;) {
+        std::uint16_t got = 0;
+        if (os_read(handle, block, sizeof block, &got) != 0)
+            return false;
+        if (got == 0 || bytes->size() >= MOST_ANSWER_BYTES)
+            return true;
+        bytes->append(reinterpret_cast<const char*>(block), got);
+    }
+}
+
+Outcome check_open_answer(const char* path, const JudgeFile& answer, Language language)
 {
     // Through a second handle of its own: the two readings must not share a
     // file position.
@@ -194,11 +212,18 @@ Outcome check_open_answer(const char* path, const JudgeFile& answer)
         if (failure != 0)
             return answer_error(concat({"cannot read the answer file ", quoted(path), ": ", host_failure_text(failure)}));
     ExplainFacts facts{os_size_of(answer.handle), os_size_of(answer.handle)};
-    std::string what_is_wrong = explain_answer_check(check.snapshot, facts);
+    std::string what_is_wrong = explain_answer_check(check.snapshot, facts, language);
     Outcome checked = outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut,
                                                  path, what_is_wrong);
     if (checked.is_verdict) {
+        // The warnings read the file from its start, apart from the check.
+        std::string bytes;
         HostResult rewound = os_rewind(answer.handle);
+        if (rewound == 0 && read_answer_bytes(answer.handle, &bytes))
+            checked.warnings = render_facts(
+                warnings_of_answer_file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), language);
+        if (rewound == 0)
+            rewound = os_rewind(answer.handle);
         if (rewound != 0)
             return answer_error(
                 concat({"cannot read the answer file ", quoted(path), " again: ", host_failure_text(rewound)}));
@@ -207,7 +232,7 @@ Outcome check_open_answer(const char* path, const JudgeFile& answer)
 }
 
 Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, const char* output_path,
-                          const JudgeFile& output)
+                          const JudgeFile& output, Language language)
 {
     const Run& graded = run_on(answer, output);
     ExplainFacts facts{os_size_of(answer.handle), output.open_result == 0 ? os_size_of(output.handle) : -1};
@@ -221,19 +246,19 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
         Outcome outcome = judge_error(concat({"cannot read the contestant's output ",
                                               output_path != nullptr ? quoted(output_path) : "on standard input",
                                               ": ", host_failure_text(failure)}));
-        outcome.explanation = explain_run(graded.snapshot, facts);
+        outcome.explanation = explain_run(graded.snapshot, facts, language);
         return outcome;
     }
     Outcome outcome = outcome_of_run(end_of(graded), output_of(graded), graded.embedded.output_cut);
     if (outcome.is_verdict)
-        outcome.explanation = explain_run(graded.snapshot, facts);
+        outcome.explanation = explain_run(graded.snapshot, facts, language);
     return outcome;
 }
 
 // Opens both files, grades the output (after the answer file's check, when
 // asked for: the output is not read before the answer file passes) and
 // closes them again.
-Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first)
+Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first, Language language)
 {
     JudgeFile answer;
     JudgeFile output;
@@ -245,9 +270,12 @@ Outcome grade_pair(const char* answer_path, const char* output_path, bool check_
         outcome = judge_error(problem);
     } else {
         if (check_answer_first)
-            outcome = check_open_answer(answer_path, answer);
-        if (!check_answer_first || outcome.is_verdict)
-            outcome = grade_open_output(answer_path, answer, output_path, output);
+            outcome = check_open_answer(answer_path, answer, language);
+        if (!check_answer_first || outcome.is_verdict) {
+            std::string warnings = std::move(outcome.warnings);
+            outcome = grade_open_output(answer_path, answer, output_path, output, language);
+            outcome.warnings = std::move(warnings);
+        }
     }
     close_judge_file(answer);
     close_judge_file(output);
@@ -256,23 +284,23 @@ Outcome grade_pair(const char* answer_path, const char* output_path, bool check_
 
 } // namespace
 
-Outcome check_answer_file(const char* answer_path)
+Outcome check_answer_file(const char* answer_path, Language language)
 {
     JudgeFile answer;
     std::string problem;
     if (!open_answer(answer_path, &answer, &problem))
         return answer_error(problem);
-    Outcome outcome = check_open_answer(answer_path, answer);
+    Outcome outcome = check_open_answer(answer_path, answer, language);
     close_judge_file(answer);
     return outcome;
 }
 
-Outcome grade_output(const char* answer_path, const char* output_path)
+Outcome grade_output(const char* answer_path, const char* output_path, Language language)
 {
-    return grade_pair(answer_path, output_path, false);
+    return grade_pair(answer_path, output_path, false, language);
 }
 
-Outcome grade_files(const char* answer_path, const char* output_path)
+Outcome grade_files(const char* answer_path, const char* output_path, Language language)
 {
     double limit = 0;
     std::string problem;
@@ -282,7 +310,7 @@ Outcome grade_files(const char* answer_path, const char* output_path)
     // limit is the only one; the grading is no less right for it.
     os_arm_time_bound(limit);
 
-    Outcome outcome = grade_pair(answer_path, output_path, true);
+    Outcome outcome = grade_pair(answer_path, output_path, true, language);
     bool timed_out = os_time_bound_passed();
     if (output_path == nullptr && !timed_out)
         os_drain_input();

@@ -189,7 +189,8 @@ ContestResults contest_of(const std::vector<std::string>& names, const std::vect
                           bool second_unusable = false)
 {
     ContestResults results;
-    results.tests = {TestResult{"1", true, ""}, TestResult{"2", !second_unusable, second_unusable ? "bad\n" : ""}};
+    results.tests = {TestResult{"1", true, "", ""},
+                     TestResult{"2", !second_unusable, second_unusable ? "bad\n" : "", ""}};
     results.contestants = names;
     for (auto [first, second] : scores) {
         results.cells.push_back(verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"));

@@ -152,7 +152,9 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             std::string_view entry(*e);
             bool ours = own_tmpdir && entry.rfind("TMPDIR=", 0) == 0;
-            for (const char* name : {"EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT="})
+            // The locale's too: the explanations' language follows it.
+            for (const char* name : {"EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT=", "LC_ALL=",
+                                     "LC_MESSAGES=", "LANG="})
                 ours = ours || entry.rfind(name, 0) == 0;
             if (!ours)
                 env.emplace_back(entry);
