@@ -173,6 +173,10 @@ enum class FactId : std::uint8_t {
     warn_more_after_answer, // an integer (bytes) at `at`, after the part (b) answer
 };
 
+// How many kinds of fact there are: every table words each. (The last kind
+// above is the last one.)
+constexpr int FACT_KINDS = static_cast<int>(FactId::warn_more_after_answer) + 1;
+
 // The role of a token that a fact speaks of.
 enum class Role : std::uint8_t { none, first_line_value, part_b_answer };
 

@@ -167,7 +167,7 @@ std::string entry_text(const Fact& fact, const ValueEntry& entry)
         return concat({value, " stands there ", times_text(entry.times), " (first as value ", place,
                        "), on the answer file's ", times_text(entry.other_times)});
     case FactId::warn_repeated_values:
-        return concat({value, " ", times_text(entry.times), " (first as value ", place, ")"});
+        return concat({value, " (", times_text(entry.times), ", first as value ", place, ")"});
     default: return concat({value, " (value ", place, ")"});
     }
 }

@@ -176,7 +176,7 @@ std::string entry_text(const Fact& fact, const ValueEntry& entry)
         return concat({value, " apare pe ea ", times_text(entry.times), " (prima data ca valoarea ", place,
                        "), pe cea a fisierului de raspuns ", times_text(entry.other_times)});
     case FactId::warn_repeated_values:
-        return concat({value, " ", times_text(entry.times), " (prima data ca valoarea ", place, ")"});
+        return concat({value, " (", times_text(entry.times), ", prima data ca valoarea ", place, ")"});
     default: return concat({value, " (valoarea ", place, ")"});
     }
 }

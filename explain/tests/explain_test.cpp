@@ -598,8 +598,8 @@ TEST(Warnings, WhereTheGraderReadsOtherwise)
          "Warning: the answer file's \"-$10\" at line 2, offset 9 (\"1 $1F 3\\r\\n\" | \"-$10\\r\\n\") begins with "
          "\"$\": the grader reads it as hexadecimal, -16.\n"},
         {"values repeated", "20 10 20 30 10 20\r\n6\r\n",
-         "Warning: the answer file's first line holds values more than once: 20 3 times (first as value 1) and 10 2 "
-         "times (first as value 2). Part (a) asks only that each value of this line be on the output's first line, "
+         "Warning: the answer file's first line holds values more than once: 20 (3 times, first as value 1) and 10 "
+         "(2 times, first as value 2). Part (a) asks only that each value of this line be on the output's first line, "
          "with as many values in all, so an output that holds them a different number of times is right too.\n"},
         {"a 0x1A before the end", BYTES("1 2\r\n3\r\n\x1A" "4\r\n"),
          "Warning: the answer file's 0x1A at line 3, offset 8 (\"1 2\\r\\n3\\r\\n\" | \"\\x1a4\\r\\n\") ends its data "
@@ -615,6 +615,165 @@ TEST(Warnings, WhereTheGraderReadsOtherwise)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(warnings(c.answer), c.said);
     }
+}
+
+TEST(Warnings, InRomanian)
+{
+    const struct {
+        std::string answer;
+        const char* said;
+    } cases[] = {
+        {"1 2\r\n" + std::string(32, '0') + "3\r\n",
+         "Atentie: numarul fisierului de raspuns de la linia 2, octetul 5 (\"1 2\\r\\n\" | \"0000000000\") are 33 de "
+         "octeti, dar evaluatorul citeste cel mult 32 de octeti ca o valoare: citeste "
+         "\"00000000000000000000000000000000\", ca 0, si nimic dupa ei.\n"},
+        {"1 $1F 3\r\n6\r\n",
+         "Atentie: \"$1F\" al fisierului de raspuns de la linia 1, octetul 2 (\"1 \" | \"$1F 3\\r\\n6\\r\\n\") incepe cu "
+         "\"$\": evaluatorul il citeste ca numar hexazecimal, 31.\n"},
+        {"20 10 20 30 10 20\r\n6\r\n",
+         "Atentie: prima linie a fisierului de raspuns contine valori de mai multe ori: 20 (de 3 ori, prima data ca "
+         "valoarea 1) si 10 (de 2 ori, prima data ca valoarea 2). Cerinta a cere doar ca fiecare valoare a acestei "
+         "linii sa fie pe prima linie a fisierului de iesire, cu tot atatea valori in total, asa ca este corect si un "
+         "fisier de iesire care le contine de alt numar de ori.\n"},
+        {BYTES("1 2\r\n3\r\n\x1A" "4\r\n"),
+         "Atentie: 0x1A-ul fisierului de raspuns de la linia 3, octetul 8 (\"1 2\\r\\n3\\r\\n\" | \"\\x1a4\\r\\n\") ii "
+         "incheie datele pentru evaluator: cei 3 octeti de dupa el nu se citesc niciodata.\n"},
+        {"1 2\r\n3\n",
+         "Atentie: liniile fisierului de raspuns se termina si cu CR LF (primul la linia 1, octetul 3), si cu LF "
+         "singur (primul la linia 2, octetul 6): evaluatorul incheie o linie doar la CR si citeste un LF singur ca "
+         "spatiu.\n"},
+        {"1 2\r\n3\r\n4\r\n",
+         "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"4\" la linia 3, octetul 8 "
+         "(\"1 2\\r\\n3\\r\\n\" | \"4\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.answer.data());
+        EXPECT_EQ(render_facts(warnings_of_answer_file(bytes, c.answer.size()), Language::ro), c.said);
+    }
+}
+
+// ----------------------------------------------------- in Romanian as well
+
+// One run per verdict, in Romanian: the same facts as in English.
+TEST(Romanian, OneRunPerVerdict)
+{
+    const struct {
+        Verdict verdict;
+        std::string reference;
+        std::optional<std::string> output;
+        const char* why;
+    } cases[] = {
+        {Verdict::no_file, REFERENCE, std::nullopt,
+         "Fisierul de iesire nu a putut fi deschis: codul 2 (fisier inexistent).\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::empty_reference, "\r\n\r\n", "1 2 3\r\n6\r\n",
+         "Fisierul de raspuns nu contine nicio valoare: are doar spatii si sfarsituri de linie, pana la sfarsitul "
+         "lui, la octetul 4.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::bad_value, REFERENCE, "1 x 3\r\n6\r\n",
+         "Valoarea 2 de pe prima linie a fisierului de iesire nu este un numar intreg: \"x\" la linia 1, octetul 2 "
+         "(\"1 \" | \"x 3\\r\\n6\\r\\n\").\n"
+         "De ce: contine \"x\" la octetul 2, care nu este cifra.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::count_differs, REFERENCE, "1 2\r\n6\r\n",
+         "Prima linie a fisierului de iesire contine 2 valori (1 2) si se termina la CR-ul de la linia 1, octetul 3 "
+         "(\"1 2\" | \"\\r\\n6\\r\\n\").\n"
+         "Prima linie a fisierului de raspuns contine mai multe: a 3-a ei valoare este la linia 1, octetul 4 "
+         "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::no_part_b, REFERENCE, "3 2 1\r\n",
+         "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, octetul 5 "
+         "(\"3 2 1\" | \"\\r\\n\").\n"
+         "Cerinta a este corecta: fiecare dintre cele 3 valori (1 2 3) ale fisierului de raspuns este pe ea.\n"
+         "Cerinta b lipseste: fisierul de iesire se termina imediat dupa sfarsitul primei lui linii, la octetul 7.\n"
+         "Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"},
+        {Verdict::bad_part_b, REFERENCE, "3 2 1\r\n6a\r\n",
+         "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, octetul 5 "
+         "(\"3 2 1\" | \"\\r\\n6a\\r\\n\").\n"
+         "Cerinta a este corecta: fiecare dintre cele 3 valori (1 2 3) ale fisierului de raspuns este pe ea.\n"
+         "Raspunsul la cerinta b al fisierului de iesire nu este un numar intreg: \"6a\" la linia 2, octetul 7 "
+         "(\"3 2 1\\r\\n\" | \"6a\\r\\n\").\n"
+         "De ce: contine \"a\" la octetul 8, care nu este cifra.\n"
+         "Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"},
+        {Verdict::part_b_wrong, "5 6 7 8\r\n3\r\n", "8 9 10 5\r\n4\r\n",
+         "Prima linie a fisierului de iesire contine 4 valori (8 9 10 5) si se termina la CR-ul de la linia 1, "
+         "octetul 8 (\"8 9 10 5\" | \"\\r\\n4\\r\\n\").\n"
+         "Cerinta a este gresita: 2 din cele 4 valori ale fisierului de raspuns lipsesc de pe ea: 6 (valoarea 2) si "
+         "7 (valoarea 3).\n"
+         "Prima linie a fisierului de iesire contine 2 valori pe care prima linie a fisierului de raspuns nu le are: "
+         "9 (valoarea 2) si 10 (valoarea 3).\n"
+         "Prima linie a fisierului de raspuns contine 4 valori (5 6 7 8).\n"
+         "Cerinta b este gresita: fisierul de iesire da 4, la linia 2, octetul 10 (\"8 9 10 5\\r\\n\" | \"4\\r\\n\"), "
+         "iar fisierul de raspuns da 3.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::part_b_right, "10 20 30 40\r\n3\r\n", "10 20 20 40\r\n3\r\n",
+         "Prima linie a fisierului de iesire contine 4 valori (10 20 20 40) si se termina la CR-ul de la linia 1, "
+         "octetul 11 (\"0 20 20 40\" | \"\\r\\n3\\r\\n\").\n"
+         "Cerinta a este gresita: 1 din cele 4 valori ale fisierului de raspuns lipseste de pe ea: 30 (valoarea 3).\n"
+         "Prima linie a fisierului de iesire repeta valori: 20 apare pe ea de 2 ori (prima data ca valoarea 2), pe "
+         "cea a fisierului de raspuns o data.\n"
+         "Prima linie a fisierului de raspuns contine 4 valori (10 20 30 40).\n"
+         "Cerinta b este corecta: fisierul de iesire da 3, la linia 2, octetul 13 (\"20 20 40\\r\\n\" | \"3\\r\\n\"), "
+         "ca si fisierul de raspuns.\n"
+         "Punctaj: 0 pentru cerinta a + 4 pentru cerinta b = 4.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(verdict_text(c.verdict)));
+        GradedRun run = grade(c.reference, c.output);
+        ASSERT_EQ(run.snapshot.grading.verdict, c.verdict);
+        EXPECT_EQ(explain_run(run.snapshot, run.facts, Language::ro), c.why);
+    }
+}
+
+// Every table words every kind of fact, each piece of its sentence filled
+// in: a new fact with no sentence in one language fails here.
+TEST(Tables, WordEveryFact)
+{
+    for (Language language : {Language::en, Language::ro}) {
+        for (int kind = 0; kind < FACT_KINDS; ++kind) {
+            SCOPED_TRACE(kind);
+            FactList list{};
+            list.count = 1;
+            list.fact[0].id = static_cast<FactId>(kind);
+            list.fact[0].entry_count = 1;
+            std::string text = render_facts(list, language);
+            EXPECT_GT(text.size(), 1u);
+            EXPECT_EQ(text.find('{'), std::string::npos) << text;
+        }
+    }
+}
+
+// The language of --lang and of the locale.
+TEST(Languages, FromTheirNamesAndTheLocale)
+{
+    Language language = Language::en;
+    EXPECT_TRUE(language_named("ro", &language));
+    EXPECT_EQ(language, Language::ro);
+    EXPECT_TRUE(language_named("en", &language));
+    EXPECT_EQ(language, Language::en);
+    for (const char* wrong : {"", "RO", "ro_RO", "fr", "english"})
+        EXPECT_FALSE(language_named(wrong, &language)) << wrong;
+    const struct {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        Language language;
+    } locales[] = {
+        {nullptr, nullptr, nullptr, Language::en},
+        {nullptr, nullptr, "ro_RO.UTF-8", Language::ro},
+        {nullptr, nullptr, "ro", Language::ro},
+        {nullptr, nullptr, "ro_MD@latin", Language::ro},
+        {nullptr, nullptr, "rof_TZ", Language::en},
+        {nullptr, "ro_RO", "en_US.UTF-8", Language::ro},
+        {"", "", "ro_RO.UTF-8", Language::ro},
+        {"C", nullptr, "ro_RO.UTF-8", Language::en},
+        {"ro_RO.UTF-8", "en_GB", nullptr, Language::ro},
+    };
+    for (const auto& l : locales)
+        EXPECT_EQ(language_of_locale(l.lc_all, l.lc_messages, l.lang), l.language)
+            << (l.lc_all ? l.lc_all : "-") << " " << (l.lc_messages ? l.lc_messages : "-") << " "
+            << (l.lang ? l.lang : "-");
 }
 
 // ---------------------------------------- whose file stopped a fatal run
