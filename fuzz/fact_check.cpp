@@ -546,10 +546,88 @@ void check_fact(const Fact& fact, const FileBytes& files)
     }
 }
 
+void warnings_complete(const FactList& warnings, const std::string& answer)
+{
+    const Text text{answer};
+    std::size_t data_end = std::min(text.size(), answer.find(static_cast<char>(MARK)));
+    auto warned = [&](FactId id) {
+        for (int i = 0; i < warnings.count; ++i)
+            if (warnings.fact[i].id == id)
+                return true;
+        return false;
+    };
+    auto run_end = [&](std::size_t p) {
+        while (p < data_end && !blank(text.at(p)))
+            ++p;
+        return p;
+    };
+    auto hexadecimal = [&](std::size_t at) {
+        std::string token = token_at(text, at);
+        std::size_t i = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+        return i < token.size() && token[i] == '$' && number(token).has_value();
+    };
+    const Line line = first_line(text, true);
+    std::optional<Token> answer_b = part_b(text, line);
+    bool long_number = false;
+    bool hex = false;
+    std::vector<Token> read = line.tokens;
+    if (answer_b)
+        read.push_back(*answer_b);
+    for (const Token& token : read) {
+        // Tokens that begin after a blank: the rest of a cut one is not warned again.
+        if (token.offset > 0 && !blank(text.at(token.offset - 1)))
+            continue;
+        long_number = long_number || run_end(token.offset) - token.offset > MOST;
+        hex = hex || hexadecimal(token.offset);
+    }
+    bool repeated = false;
+    for (std::size_t i = 0; i < line.tokens.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            repeated = repeated || line.tokens[i].value == line.tokens[j].value;
+    bool more = false;
+    if (answer_b) {
+        for (std::size_t p = run_end(answer_b->offset); p < data_end && !more;) {
+            if (blank(text.at(p))) {
+                ++p;
+                continue;
+            }
+            more = run_end(p) - p <= MOST && number(token_at(text, p)).has_value();
+            p = run_end(p);
+        }
+    }
+    bool crlf = false;
+    bool lone_lf = false;
+    for (std::size_t i = 0; i < data_end; ++i)
+        if (text.at(i) == LF)
+            (i > 0 && text.at(i - 1) == CR ? crlf : lone_lf) = true;
+    const struct {
+        FactId id;
+        bool expected;
+        const char* rule;
+    } kinds[] = {
+        {FactId::warn_long_number, long_number, "a number longer than 32 bytes is warned about"},
+        {FactId::warn_hexadecimal, hex, "a \"$\" hexadecimal number is warned about"},
+        {FactId::warn_repeated_values, repeated, "values repeated on the first line are warned about"},
+        {FactId::warn_end_mark, data_end + 1 < text.size(), "a 0x1A before the end is warned about"},
+        {FactId::warn_mixed_line_ends, crlf && lone_lf, "CR LF mixed with LF alone is warned about"},
+        {FactId::warn_more_after_answer, more, "an integer after the part (b) answer is warned about"},
+    };
+    Fact none{};
+    for (const auto& kind : kinds) {
+        none.id = kind.id;
+        holds(warned(kind.id) == kind.expected, none, kind.rule);
+    }
+}
+
 } // namespace
 
 void check_facts(const FactList& facts, const FileBytes& files)
 {
     for (int i = 0; i < facts.count; ++i)
         check_fact(facts.fact[i], files);
+}
+
+void check_warnings_complete(const FactList& warnings, const std::string& answer)
+{
+    warnings_complete(warnings, answer);
 }

@@ -355,6 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             warnings_of_answer_file(reinterpret_cast<const std::uint8_t*>(reference.data()), reference.size());
         check_facts(warnings, files);
         require_every_wording(warnings);
+        check_warnings_complete(warnings, reference);
     }
     // Graded against itself with nothing failing, an answer file can only
     // come to the outcomes that the check words for a problem setter.
