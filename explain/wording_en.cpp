@@ -385,6 +385,9 @@ std::string argument(const Fact& fact, TextView name)
 }
 
 
+// Every kind of fact has its sentence, once.
+static_assert(sizeof WORDING / sizeof WORDING[0] == FACT_KINDS, "a sentence for every fact");
+
 } // namespace wording_en
 
 const WordingTable WORDING_EN{wording_en::WORDING, sizeof wording_en::WORDING / sizeof wording_en::WORDING[0],

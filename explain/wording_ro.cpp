@@ -409,6 +409,9 @@ std::string argument(const Fact& fact, TextView name)
     return concat({"{", name, "}"});
 }
 
+// Every kind of fact has its sentence, once.
+static_assert(sizeof WORDING / sizeof WORDING[0] == FACT_KINDS, "a sentence for every fact");
+
 } // namespace wording_ro
 
 const WordingTable WORDING_RO{wording_ro::WORDING, sizeof wording_ro::WORDING / sizeof wording_ro::WORDING[0],
