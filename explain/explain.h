@@ -255,8 +255,9 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
 // The setter's warnings on an answer file, from its bytes: where the grader
 // reads it otherwise than a person does (a number longer than 32 bytes, "$"
 // hexadecimal, values repeated on the first line, a 0x1A before the end, CR
-// LF mixed with LF alone, integers after the part (b) answer). They never
-// refuse the file: the check does that.
+// LF mixed with LF alone, an integer after the part (b) answer), each kind
+// once per place, for its first occurrence. They never refuse the file: the
+// check does that.
 FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size);
 
 // The facts in words, a line each, each ending in LF.

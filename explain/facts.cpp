@@ -948,15 +948,25 @@ Fact& add_warning(FactList& list, FactId id)
     return fact;
 }
 
+// Which warnings on numbers a place (the first line, the part (b) answer)
+// has had: each kind is said once per place, for the first number of that
+// kind, so that a line of a hundred such numbers leaves room for the rest.
+struct NumberWarned {
+    bool long_number;
+    bool hexadecimal;
+};
+
 // The warnings on one number the grader reads: longer than 32 bytes, or
 // hexadecimal. Returns where the grader's next read begins.
-std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t at, Role role, int number)
+std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t at, Role role, int number,
+                            NumberWarned& warned)
 {
     std::size_t end = run_end(file, at);
     std::size_t length = std::min<std::size_t>(end - at, TOKEN_MAX);
     std::int32_t value = 0;
     bool integer = parse_integer(file.bytes + at, length, &value);
-    if (end - at > TOKEN_MAX) {
+    if (end - at > TOKEN_MAX && !warned.long_number) {
+        warned.long_number = true;
         Fact& fact = add_warning(list, FactId::warn_long_number);
         fact.at = spot_in(file, at, true);
         fact.mark = Mark::token;
@@ -968,7 +978,8 @@ std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t
         fact.role = role;
         fact.value2 = number;
     }
-    if (integer && hexadecimal_token(file.bytes + at, length)) {
+    if (integer && hexadecimal_token(file.bytes + at, length) && !warned.hexadecimal) {
+        warned.hexadecimal = true;
         Fact& fact = add_warning(list, FactId::warn_hexadecimal);
         fact.at = spot_in(file, at, true);
         fact.mark = Mark::token;
@@ -995,6 +1006,7 @@ FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
         ++p;
     ValueList values{};
     int count = 0;
+    NumberWarned line_warned{};
     while (p < end && bytes[p] != CR) {
         if (is_blank(bytes[p])) {
             ++p;
@@ -1006,7 +1018,7 @@ FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
             values.slot[++count] = value;
         // A cut number's rest is read as the next value, warned about once.
         bool after_cut = p >= TOKEN_MAX && !is_blank(bytes[p - 1]);
-        p = after_cut ? p + length : number_warnings(list, file, p, Role::first_line_value, count);
+        p = after_cut ? p + length : number_warnings(list, file, p, Role::first_line_value, count, line_warned);
     }
     Fact* repeated = nullptr;
     for (int i = 1; i <= count; ++i) {
@@ -1024,7 +1036,8 @@ FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
     while (p < end && is_blank(bytes[p]))
         ++p;
     if (p < end) {
-        number_warnings(list, file, p, Role::part_b_answer, 0);
+        NumberWarned answer_warned{};
+        number_warnings(list, file, p, Role::part_b_answer, 0, answer_warned);
         p = run_end(file, p);
         for (;;) {
             while (p < end && is_blank(bytes[p]))

@@ -569,6 +569,15 @@ TEST(Score, PointByPoint)
 
 // ------------------------------------------------- the setter's warnings
 
+// count numbers of 33 bytes, each 32 zeros and a 1, a blank apart.
+std::string long_numbers(int count)
+{
+    std::string line;
+    for (int i = 0; i < count; ++i)
+        line += (i > 0 ? " " : "") + std::string(32, '0') + "1";
+    return line;
+}
+
 std::string warnings(const std::string& answer)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.data());
@@ -607,6 +616,18 @@ TEST(Warnings, WhereTheGraderReadsOtherwise)
         {"CR LF and LF alone", "1 2\r\n3\n",
          "Warning: the answer file's lines end both with CR LF (the first at line 1, offset 3) and with LF alone (the "
          "first at line 2, offset 6): the grader ends a line at a CR only and reads an LF alone as a blank.\n"},
+        // Thirty numbers of 33 bytes: the first is warned about, and room
+        // is left for the rest.
+        {"each kind once", long_numbers(30) + "\r\n5\r\n\x1Ax",
+         "Warning: the answer file's number at line 1, offset 0 (\"\" | \"0000000000\") is 33 bytes long, but the "
+         "grader reads at most 32 bytes as one value: it reads \"00000000000000000000000000000000\", as 0, and the "
+         "bytes after them as more values of the first line.\n"
+         "Warning: the answer file's first line holds values more than once: 0 (30 times, first as value 1) and 1 "
+         "(30 times, first as value 2). Part (a) asks only that each value of this line be on the output's first "
+         "line, with as many values in all, so an output that holds them a different number of times is right "
+         "too.\n"
+         "Warning: the answer file's 0x1A at line 3, offset 1024 (\"00001\\r\\n5\\r\\n\" | \"\\x1ax\") ends its "
+         "data for the grader: the 1 byte after it is never read.\n"},
         {"more answers after part (b)", "1 2\r\n3\r\n4\r\n",
          "Warning: after the part (b) answer, the answer file goes on with \"4\" at line 3, offset 8 (\"1 2\\r\\n3\\r\\n\" "
          "| \"4\\r\\n\"), which the grader never reads.\n"},
