@@ -120,8 +120,10 @@ TEST(ContestArgs, ReadsFoldersAndOptions)
 {
     ContestOptions options;
     std::string problem;
-    ASSERT_TRUE(parse({"--jobs", "3", "t", "--report=r d", "o", "--output-name", "x.{test}"}, &options, &problem))
+    ASSERT_TRUE(parse({"--jobs", "3", "t", "--report=r d", "o", "--output-name", "x.{test}", "--lang", "ro"}, &options,
+                      &problem))
         << problem;
+    EXPECT_EQ(options.language, Language::ro);
     EXPECT_EQ(options.tests, "t");
     EXPECT_EQ(options.outputs, "o");
     EXPECT_EQ(options.report, "r d");
@@ -134,6 +136,7 @@ TEST(ContestArgs, ReadsFoldersAndOptions)
     EXPECT_EQ(defaults.report, "tamor-report");
     EXPECT_EQ(defaults.jobs, 0u);
     EXPECT_EQ(defaults.output_name, "{test}/tamoret.out");
+    EXPECT_EQ(defaults.language, Language::en);
 }
 
 TEST(ContestArgs, RefusesWrongCalls)
@@ -150,6 +153,8 @@ TEST(ContestArgs, RefusesWrongCalls)
         {"t", "o", "--report="},
         {"t", "o", "--output-name", "same.out"},
         {"t", "o", "--verbose"},
+        {"t", "o", "--lang", "fr"},
+        {"t", "o", "--lang"},
         {"t", "-o"},
     };
     for (const std::vector<std::string>& words : wrong) {
@@ -489,6 +494,31 @@ TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
         << results.cell(file, 0).explanation;
     EXPECT_NE(results.cell(file, 4).explanation.find("'10' in the contestant's folder"), std::string::npos)
         << results.cell(file, 4).explanation;
+}
+
+// The explanations in the language asked for, and a usable answer file's
+// warnings in its test's result, none for a plain one.
+TEST(GradeContest, RomanianExplanationsAndTheSettersWarnings)
+{
+    ContestOnDisk contest;
+    write_file(contest.tests / "2" / "tamor.rez", "1 2 3\r\n5\r\n6\r\n");
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    options.language = Language::ro;
+    ContestResults results;
+    grade_to_csv(options, 2, &results);
+    ASSERT_EQ(results.tests.size(), 3u);
+    EXPECT_EQ(results.tests[0].warnings, "");
+    EXPECT_EQ(results.tests[1].warnings,
+              "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"6\" la linia 3, octetul 10 "
+              "(\"1 2 3\\r\\n5\\r\\n\" | \"6\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n");
+    EXPECT_TRUE(results.tests[1].usable);
+    std::size_t b = std::find(results.contestants.begin(), results.contestants.end(), "b") - results.contestants.begin();
+    const CellResult& cell = results.cell(b, 1);
+    EXPECT_EQ(cell.score, 6);
+    EXPECT_NE(cell.explanation.find("Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"), std::string::npos)
+        << cell.explanation;
 }
 
 TEST(GradeContest, WrongFolders)
