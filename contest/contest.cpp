@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -240,9 +241,11 @@ TestResult check_test(const Contest& contest, std::size_t index)
         test.problem = "the answer file '" + answer.string() + "' is a symbolic link loop\n";
         return test;
     }
-    Outcome checked = check_answer_file(contest.answer_paths[index].c_str());
+    Outcome checked = check_answer_file(contest.answer_paths[index].c_str(), contest.options->language);
     test.usable = checked.is_verdict && checked.score == POINTS_PART_A + POINTS_PART_B;
-    if (!test.usable)
+    if (test.usable)
+        test.warnings = std::move(checked.warnings);
+    else
         test.problem = checked.is_verdict ? "graded against itself, it does not earn the full score\n"
                                           : problem_text(checked.problem);
     return test;
@@ -291,7 +294,7 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
     *found = error == 0;
     Outcome outcome = grade_opened_output(contest.answer_paths[test].c_str(), handle,
                                           error == 0 ? HostResult{0} : HostResult{CODE_NO_SUCH_FILE},
-                                          output.string().c_str());
+                                          output.string().c_str(), contest.options->language);
     if (error == 0)
         os_close(handle);
     if (!outcome.is_verdict)
@@ -503,6 +506,15 @@ bool parse_contest_args(int count, char** args, ContestOptions* options, std::st
             options->output_name = value;
             continue;
         }
+        if (!option_value(arg, "--lang", count, args, &at, &value, &matched, problem))
+            return false;
+        if (matched) {
+            if (!language_named(value, &options->language)) {
+                *problem = "--lang takes en or ro";
+                return false;
+            }
+            continue;
+        }
         *problem = "unknown option '" + std::string(arg) + "' (a folder whose name starts with - goes after --)";
         return false;
     }
@@ -681,6 +693,7 @@ int run_contest(int count, char** args)
         return os_write_all(HOST_STDOUT, help.data(), help.size()) ? CONTEST_ALL_USABLE : CONTEST_JUDGE_ERRORS;
     }
     ContestOptions options;
+    options.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     std::string problem;
     if (!parse_contest_args(count, args, &options, &problem)) {
         say(problem);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "contest/results.h"
+#include "explain/explain.h"
 
 constexpr char CONTEST_USAGE_LINE[] =
-    "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN]   (a whole contest)";
+    "tamor-judge contest TESTS OUTPUTS [--report DIR] [--jobs N] [--output-name PATTERN] [--lang en|ro]   (a whole "
+    "contest)";
 
 // What --help adds to the usage line.
 constexpr char CONTEST_HELP[] =
@@ -33,6 +35,7 @@ struct ContestOptions {
     // Where a contestant's output for a test lies, from the contestant's
     // folder; {test} stands for the test's name.
     std::string output_name = "{test}/tamoret.out";
+    Language language = Language::en; // the explanations'
 };
 
 // The mark in an output name that stands for the test's name.

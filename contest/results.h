@@ -10,6 +10,7 @@ struct TestResult {
     std::string name;
     bool usable = false;   // the answer file scored 10 against itself
     std::string problem;   // when not: what is wrong with it
+    std::string warnings;  // when it is: the setter's warnings, each line ending in LF
 };
 
 struct CellResult {

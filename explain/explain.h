@@ -7,9 +7,12 @@
 //
 // The facts come first, as data (a position, the bytes around it, a token,
 // a value, a count), so that each can be held against the files' bytes;
-// the words come second, from one table of sentences.
+// the words come second, from one table of sentences per language
+// (explain/wording_*.cpp): a new language is a new table, a new fact one
+// more FactId with a sentence in each table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "textio/text_view.h"
@@ -53,8 +56,21 @@ enum class FailedFile : std::uint8_t {
 };
 FailedFile failed_file(const RunSnapshot& run);
 
+// The languages the explanations are written in, each from the same facts.
+// Callers choose; English unless told.
+enum class Language : std::uint8_t { en, ro };
+
+// The language a --lang value names: exactly "en" or "ro"; false for any other.
+bool language_named(TextView name, Language* language);
+
+// The language of the locale, from the values of LC_ALL, LC_MESSAGES and
+// LANG (nullptr when unset), the first one set and not empty deciding, as
+// POSIX has it: Romanian for a Romanian locale ("ro", "ro_RO.UTF-8",
+// "ro_MD"), else English.
+Language language_of_locale(const char* lc_all, const char* lc_messages, const char* lang);
+
 // A program's code in words: "code 4 (too many open files)".
-std::string code_text(std::uint16_t code);
+std::string code_text(std::uint16_t code, Language language = Language::en);
 
 // What the caller learnt of the files by itself; -1 when it does not know
 // (a pipe). Used to say how many bytes after a 0x1A were never read, and
@@ -81,7 +97,7 @@ enum class Mark : std::uint8_t {
 // Whether a token that a fact quotes is an integer to the number reader.
 enum class Integer : std::uint8_t { unstated, yes, no };
 
-// Every sentence the explanations say; the wording of each is in explain.cpp's table.
+// Every sentence the explanations say; the wording of each is in each language's table.
 enum class FactId : std::uint8_t {
     interrupted,
     verdict_lost,
@@ -116,7 +132,12 @@ enum class FactId : std::uint8_t {
     cut_in_line_far,
     cut_part_b,          // the part (b) answer at the position was cut; the rest is never read
     part_a_right,
-    part_a_wrong,        // value `count` of the answer's first line, `value`, is not on the output's
+    part_a_wrong,        // value `count` of the answer's first line, `value`, is not on the output's, and
+                         // entries: every value of the answer's first line that is not (value, place)
+    part_a_extra,        // entries: every value of the output's first line not on the answer's (value, place)
+    part_a_repeated,     // entries: values on both first lines that stand more often on the output's
+                         // (value, first place on the output's, times there, times on the answer's)
+    answer_first_line,   // the answer's first line holds these values
     part_b_missing_mark_in_line,
     part_b_missing_no_cr,
     part_b_missing_mark_after_line,
@@ -141,12 +162,34 @@ enum class FactId : std::uint8_t {
     check_interrupted,
     check_not_ten,
     check_not_ten_no_verdict,
+    score,               // value points for part (a) + value2 for part (b) = score
+    // The setter's warnings: where the grader reads a usable answer file
+    // otherwise than a person does.
+    warn_long_number,      // the number at `at` runs to `count` bytes; the grader reads its first 32 (bytes) apart
+    warn_hexadecimal,      // the token at `at` begins with "$": hexadecimal, read as value
+    warn_repeated_values,  // entries: values the first line holds more than once (value, first place, times)
+    warn_end_mark,         // a 0x1A at `at` with `unread` bytes after it
+    warn_mixed_line_ends,  // a CR LF at `at`, an LF alone at at2
+    warn_more_after_answer, // an integer (bytes) at `at`, after the part (b) answer
 };
+
+// How many kinds of fact there are: every table words each. (The last kind
+// above is the last one.)
+constexpr int FACT_KINDS = static_cast<int>(FactId::warn_more_after_answer) + 1;
 
 // The role of a token that a fact speaks of.
 enum class Role : std::uint8_t { none, first_line_value, part_b_answer };
 
 constexpr int VALUES_SHOWN = 10;
+
+// One value of a list that a fact states: where it stands (its number
+// on its first line, from 1) and how often, as the fact's id says.
+struct ValueEntry {
+    std::int32_t value;
+    std::uint8_t place;
+    std::uint8_t times;
+    std::uint8_t other_times;
+};
 constexpr int CONTEXT_BYTES = 10;
 
 // A position in one file: the byte offset from 0, its line as the grader
@@ -188,6 +231,10 @@ struct Fact {
     bool read_failed_after;   // the token's read ended at a failed read: the bytes stated are its start
     Verdict verdict;          // for check_not_ten
     std::int16_t score;
+    // A list, counted whole, its first VALUES_SHOWN entries kept: the first
+    // is the one that decides, and a long list reads as its start and a count.
+    std::int16_t entry_count;
+    ValueEntry entries[VALUES_SHOWN];
 };
 
 constexpr int MAX_FACTS = 24;
@@ -205,16 +252,25 @@ FactList facts_of_run(const RunSnapshot& run, const ExplainFacts& facts);
 // answer file and where. facts.output_size is the answer file's size as well.
 FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
 
-// The facts in English, a line each, each ending in LF.
-std::string render_facts(const FactList& facts);
+// The setter's warnings on an answer file, from its bytes: where the grader
+// reads it otherwise than a person does (a number longer than 32 bytes, "$"
+// hexadecimal, values repeated on the first line, a 0x1A before the end, CR
+// LF mixed with LF alone, an integer after the part (b) answer), each kind
+// once per place, for its first occurrence. They never refuse the file: the
+// check does that.
+FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size);
+
+// The facts in words, a line each, each ending in LF.
+std::string render_facts(const FactList& facts, Language language = Language::en);
 
 // The "why" lines of a contestant's run: render_facts(facts_of_run(...)).
 // For each position a line (when the bytes before it are at hand) and a
 // byte offset from 0, and the bytes around it, escaped. A fatal run is
 // explained too: which step failed, and on whose file.
-std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts);
+std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts, Language language = Language::en);
 
 // For a run that graded the answer file against itself: empty when it
 // scored 10; otherwise what is wrong with the answer file and where, for the
 // problem setter to act on.
-std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts);
+std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts,
+                                 Language language = Language::en);

@@ -1,5 +1,6 @@
 #include "fuzz/fact_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -214,6 +215,27 @@ bool values_match(const Fact& fact, const Line& line)
     return true;
 }
 
+int times_in(const Line& line, std::int32_t value, std::size_t first_count)
+{
+    int times = 0;
+    for (std::size_t i = 0; i < first_count && i < line.tokens.size(); ++i)
+        times += line.tokens[i].value == value;
+    return times;
+}
+
+// A list that a fact states, against the one the bytes give: its count
+// whole, its first entries each.
+void holds_list(const Fact& fact, const std::vector<ValueEntry>& expected, const char* rule)
+{
+    holds(static_cast<std::size_t>(fact.entry_count) == expected.size() && !expected.empty(), fact, rule);
+    for (std::size_t i = 0; i < expected.size() && i < static_cast<std::size_t>(VALUES_SHOWN); ++i) {
+        const ValueEntry& a = fact.entries[i];
+        const ValueEntry& b = expected[i];
+        holds(a.value == b.value && a.place == b.place && a.times == b.times && a.other_times == b.other_times, fact,
+              rule);
+    }
+}
+
 void check_fact(const Fact& fact, const FileBytes& files)
 {
     bool answer_side = fact.side == FileSide::answer;
@@ -287,6 +309,14 @@ void check_fact(const Fact& fact, const FileBytes& files)
             holds(k >= 1 && k <= answers.tokens.size() && answers.tokens[k - 1].value == fact.value, fact,
                   "a value said to be the answer's kth is");
             holds(!on_output(fact.value), fact, "a value called missing is missing");
+            holds(static_cast<std::size_t>(fact.value_count) == answers.tokens.size(), fact,
+                  "the answer's first line holds as many values as stated");
+            std::vector<ValueEntry> missing;
+            for (std::size_t i = 0; i < answers.tokens.size(); ++i)
+                if (!on_output(*answers.tokens[i].value))
+                    missing.push_back(ValueEntry{*answers.tokens[i].value, static_cast<std::uint8_t>(i + 1), 1, 0});
+            holds_list(fact, missing, "every missing value is listed, at its place, in order");
+            holds(fact.entries[0].place == fact.count, fact, "the first missing value listed is the one that decides");
         } else {
             holds(values_match(fact, answers), fact, "the answer's values are as stated");
             for (int i = 0; i < fact.value_count; ++i)
@@ -294,6 +324,115 @@ void check_fact(const Fact& fact, const FileBytes& files)
                           on_output(*answers.tokens[static_cast<std::size_t>(i)].value),
                       fact, "each value said to be on the output's first line is");
         }
+        break;
+    }
+    case FactId::part_a_extra:
+    case FactId::part_a_repeated:
+    case FactId::answer_first_line: {
+        Line answers = first_line(answer, true);
+        Line outputs = first_line(output, false);
+        if (fact.id == FactId::answer_first_line) {
+            holds(values_match(fact, answers) && answers.tokens.size() == static_cast<std::size_t>(fact.value_count),
+                  fact, "the answer's first line holds the values stated");
+            break;
+        }
+        holds(answers.tokens.size() == outputs.tokens.size(), fact, "part (a) is graded on lines of equal counts");
+        std::vector<ValueEntry> expected;
+        for (std::size_t i = 0; i < outputs.tokens.size(); ++i) {
+            std::int32_t value = *outputs.tokens[i].value;
+            int on_answer = times_in(answers, value, answers.tokens.size());
+            int on_output = times_in(outputs, value, outputs.tokens.size());
+            auto place = static_cast<std::uint8_t>(i + 1);
+            if (fact.id == FactId::part_a_extra && on_answer == 0)
+                expected.push_back(ValueEntry{value, place, 1, 0});
+            if (fact.id == FactId::part_a_repeated && times_in(outputs, value, i) == 0 && on_answer > 0 &&
+                on_output > on_answer)
+                expected.push_back(ValueEntry{value, place, static_cast<std::uint8_t>(on_output),
+                                              static_cast<std::uint8_t>(on_answer)});
+        }
+        holds_list(fact, expected, "the output's values listed are every one that the fact's kind names");
+        break;
+    }
+    case FactId::score:
+        holds((fact.value == 0 || fact.value == 6) && (fact.value2 == 0 || fact.value2 == 4) &&
+                  fact.value + fact.value2 == fact.score,
+              fact, "the score is the sum of the parts' points");
+        break;
+    case FactId::warn_long_number:
+    case FactId::warn_hexadecimal:
+    case FactId::warn_more_after_answer: {
+        // The token there is one the grader reads (on line 1, or the part
+        // (b) answer) or, for more answers, one it never reads.
+        std::size_t data_end = std::min(text.size(), text.bytes.find(static_cast<char>(MARK)));
+        holds(at < data_end, fact, "a warned token lies within the data");
+        std::size_t run = at;
+        while (run < data_end && !blank(text.at(run)))
+            ++run;
+        std::optional<Token> answer_b = part_b(text, line);
+        bool on_line = false;
+        for (const Token& token : line.tokens)
+            on_line = on_line || token.offset == at;
+        bool is_part_b = answer_b && answer_b->offset == at;
+        if (fact.id == FactId::warn_more_after_answer) {
+            holds(answer_b && at > answer_b->offset && fact.integer == Integer::yes && number(token_at(text, at)) &&
+                      run - at <= MOST,
+                  fact, "more answers are an integer after the part (b) answer");
+            std::size_t p = answer_b ? answer_b->offset : 0;
+            while (p < at && !blank(text.at(p)))
+                ++p;
+            for (;;) {
+                while (p < at && blank(text.at(p)))
+                    ++p;
+                if (p >= at)
+                    break;
+                std::size_t end = p;
+                while (end < at && !blank(text.at(end)))
+                    ++end;
+                holds(end - p > MOST || !number(token_at(text, p)), fact, "more answers are the first integer after it");
+                p = end;
+            }
+            break;
+        }
+        holds(on_line || is_part_b, fact, "a warned number is one the grader reads");
+        holds(is_part_b == (fact.role == Role::part_b_answer), fact, "a warned number's role is right");
+        if (fact.id == FactId::warn_long_number) {
+            holds(static_cast<std::size_t>(fact.count) == run - at && run - at > MOST, fact,
+                  "a long number is as long as stated, and longer than 32 bytes");
+            holds((fact.integer == Integer::yes) == number(token_at(text, at)).has_value() &&
+                      (fact.integer != Integer::yes || fact.value == *number(token_at(text, at))),
+                  fact, "a long number's first 32 bytes read as stated");
+        } else {
+            std::string token = token_at(text, at);
+            std::size_t i = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+            holds(i < token.size() && token[i] == '$' && number(token) == fact.value, fact,
+                  "a hexadecimal number begins with \"$\" and reads as stated");
+        }
+        break;
+    }
+    case FactId::warn_repeated_values: {
+        std::vector<ValueEntry> expected;
+        for (std::size_t i = 0; i < line.tokens.size(); ++i) {
+            holds(line.tokens[i].value.has_value(), fact, "a line with repeated values is one of integers");
+            std::int32_t value = *line.tokens[i].value;
+            int times = times_in(line, value, line.tokens.size());
+            if (times > 1 && times_in(line, value, i) == 0)
+                expected.push_back(ValueEntry{value, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(times), 0});
+        }
+        holds_list(fact, expected, "every value the first line repeats is listed, with its count");
+        break;
+    }
+    case FactId::warn_end_mark:
+        holds(text.bytes.find(static_cast<char>(MARK)) == at && at + 1 < text.size(), fact,
+              "a 0x1A warned about is the first, with bytes after it");
+        break;
+    case FactId::warn_mixed_line_ends: {
+        std::size_t data_end = std::min(text.size(), text.bytes.find(static_cast<char>(MARK)));
+        std::size_t lf = fact.at2.offset;
+        holds(at + 1 < data_end && text.at(at) == CR && text.at(at + 1) == LF && text.bytes.find("\r\n") == at, fact,
+              "the first CR LF is where stated");
+        holds(lf < data_end && text.at(lf) == LF && (lf == 0 || text.at(lf - 1) != CR), fact, "an LF alone is one");
+        for (std::size_t i = 0; i < lf; ++i)
+            holds(text.at(i) != LF || (i > 0 && text.at(i - 1) == CR), fact, "the LF alone stated is the first");
         break;
     }
     case FactId::part_b_wrong:
@@ -407,10 +546,88 @@ void check_fact(const Fact& fact, const FileBytes& files)
     }
 }
 
+void warnings_complete(const FactList& warnings, const std::string& answer)
+{
+    const Text text{answer};
+    std::size_t data_end = std::min(text.size(), answer.find(static_cast<char>(MARK)));
+    auto warned = [&](FactId id) {
+        for (int i = 0; i < warnings.count; ++i)
+            if (warnings.fact[i].id == id)
+                return true;
+        return false;
+    };
+    auto run_end = [&](std::size_t p) {
+        while (p < data_end && !blank(text.at(p)))
+            ++p;
+        return p;
+    };
+    auto hexadecimal = [&](std::size_t at) {
+        std::string token = token_at(text, at);
+        std::size_t i = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+        return i < token.size() && token[i] == '$' && number(token).has_value();
+    };
+    const Line line = first_line(text, true);
+    std::optional<Token> answer_b = part_b(text, line);
+    bool long_number = false;
+    bool hex = false;
+    std::vector<Token> read = line.tokens;
+    if (answer_b)
+        read.push_back(*answer_b);
+    for (const Token& token : read) {
+        // Tokens that begin after a blank: the rest of a cut one is not warned again.
+        if (token.offset > 0 && !blank(text.at(token.offset - 1)))
+            continue;
+        long_number = long_number || run_end(token.offset) - token.offset > MOST;
+        hex = hex || hexadecimal(token.offset);
+    }
+    bool repeated = false;
+    for (std::size_t i = 0; i < line.tokens.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            repeated = repeated || line.tokens[i].value == line.tokens[j].value;
+    bool more = false;
+    if (answer_b) {
+        for (std::size_t p = run_end(answer_b->offset); p < data_end && !more;) {
+            if (blank(text.at(p))) {
+                ++p;
+                continue;
+            }
+            more = run_end(p) - p <= MOST && number(token_at(text, p)).has_value();
+            p = run_end(p);
+        }
+    }
+    bool crlf = false;
+    bool lone_lf = false;
+    for (std::size_t i = 0; i < data_end; ++i)
+        if (text.at(i) == LF)
+            (i > 0 && text.at(i - 1) == CR ? crlf : lone_lf) = true;
+    const struct {
+        FactId id;
+        bool expected;
+        const char* rule;
+    } kinds[] = {
+        {FactId::warn_long_number, long_number, "a number longer than 32 bytes is warned about"},
+        {FactId::warn_hexadecimal, hex, "a \"$\" hexadecimal number is warned about"},
+        {FactId::warn_repeated_values, repeated, "values repeated on the first line are warned about"},
+        {FactId::warn_end_mark, data_end + 1 < text.size(), "a 0x1A before the end is warned about"},
+        {FactId::warn_mixed_line_ends, crlf && lone_lf, "CR LF mixed with LF alone is warned about"},
+        {FactId::warn_more_after_answer, more, "an integer after the part (b) answer is warned about"},
+    };
+    Fact none{};
+    for (const auto& kind : kinds) {
+        none.id = kind.id;
+        holds(warned(kind.id) == kind.expected, none, kind.rule);
+    }
+}
+
 } // namespace
 
 void check_facts(const FactList& facts, const FileBytes& files)
 {
     for (int i = 0; i < facts.count; ++i)
         check_fact(facts.fact[i], files);
+}
+
+void check_warnings_complete(const FactList& warnings, const std::string& answer)
+{
+    warnings_complete(warnings, answer);
 }

@@ -16,3 +16,7 @@ struct FileBytes {
 };
 
 void check_facts(const FactList& facts, const FileBytes& files);
+
+// A usable answer file's warnings are all there are: each kind that its
+// bytes call for is given, and no other.
+void check_warnings_complete(const FactList& warnings, const std::string& answer);

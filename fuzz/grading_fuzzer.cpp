@@ -23,6 +23,7 @@
 // names that outcome; and every fact the explanations state holds against
 // the files' bytes, as this file reads them by itself.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -204,6 +205,20 @@ bool plain_lines(const std::string& text)
     return true;
 }
 
+// The facts in words in every language: one plain line per fact. (That
+// every piece of every sentence is filled in, the tests check per table.)
+void require_every_wording(const FactList& facts)
+{
+    for (Language language : {Language::en, Language::ro}) {
+        const std::string text = render_facts(facts, language);
+        require(facts.count == 0 || plain_lines(text), "each language's sentences are lines of printable text");
+        require(static_cast<int>(std::count(text.begin(), text.end(), '\n')) == facts.count,
+                "each language says each fact in one line");
+        for (int i = 0; i < facts.count; ++i)
+            require(render_facts(FactList{{facts.fact[i]}, 1}, language).size() > 1, "each language words each fact");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -314,16 +329,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FactList run_facts = facts_of_run(snapshot, facts);
     require(render_facts(run_facts) == why, "the explanation is its facts in words");
     check_facts(run_facts, files);
+    require_every_wording(run_facts);
+    // The score point by point is the run's own.
+    for (int i = 0; i < run_facts.count; ++i)
+        if (run_facts.fact[i].id == FactId::score)
+            require(run_facts.fact[i].score == account.score &&
+                        run_facts.fact[i].value == (account.part_a_right ? POINTS_PART_A : 0),
+                    "the score's parts are the run's");
     // The answer file's check is a run of the answer file against itself,
     // whose output has the answer file's size.
-    if (self_check)
-        check_facts(facts_of_answer_check(snapshot, facts), files);
+    if (self_check) {
+        const FactList check = facts_of_answer_check(snapshot, facts);
+        check_facts(check, files);
+        require_every_wording(check);
+    }
 
     const std::string problem = explain_answer_check(snapshot, facts);
     bool usable = account.end == RunEndKind::verdict && account.verdict == Verdict::part_b_right &&
                   account.score == POINTS_PART_A + POINTS_PART_B;
     require(problem.empty() == usable && (usable || plain_lines(problem)),
             "an answer file is usable exactly when it scores 10");
+    // A usable answer file's warnings, each held against its bytes.
+    if (usable) {
+        const FactList warnings =
+            warnings_of_answer_file(reinterpret_cast<const std::uint8_t*>(reference.data()), reference.size());
+        check_facts(warnings, files);
+        require_every_wording(warnings);
+        check_warnings_complete(warnings, reference);
+    }
     // Graded against itself with nothing failing, an answer file can only
     // come to the outcomes that the check words for a problem setter.
     bool plain_self_check = self_check && (fault.call == fake_host::Call::none || fault.nth == 0) &&

@@ -95,3 +95,23 @@ text ref-blank-first '\r\n1 2 3\r\n6\r\n'
 seed self-blank-first-line 128 0 0 0 0 0 "$scratch/ref-blank-first" "$scratch/none"
 text ref-no-b '1 2 3\r\n\r\n'
 seed self-no-part-b 128 0 0 0 0 0 "$scratch/ref-no-b" "$scratch/none"
+
+# Usable answer files the setter is warned about, each graded against
+# itself: a part (b) of 33 bytes, "$" hexadecimal, values repeated, a 0x1A
+# before the end, CR LF mixed with LF alone, more answers after part (b).
+text warn-long-b '1 2\r\n000000000000000000000000000000003\r\n'
+seed self-warn-long-part-b 128 0 0 0 0 0 "$scratch/warn-long-b" "$scratch/none"
+text warn-hex '1 $1F 3\r\n-$10\r\n'
+seed self-warn-hexadecimal 128 0 0 0 0 0 "$scratch/warn-hex" "$scratch/none"
+text warn-repeated '20 10 20 30 10 20\r\n6\r\n'
+seed self-warn-repeated 128 0 0 0 0 0 "$scratch/warn-repeated" "$scratch/none"
+text warn-mark '1 2\r\n3\r\n\x1a4\r\n'
+seed self-warn-end-mark 128 0 0 0 0 0 "$scratch/warn-mark" "$scratch/none"
+text warn-mixed '1 2\r\n3\n4 5\n'
+seed self-warn-mixed-line-ends 128 0 0 0 0 0 "$scratch/warn-mixed" "$scratch/none"
+text warn-more '1 2\r\n3\r\nnote 4\r\n'
+seed self-warn-more-answers 128 0 0 0 0 0 "$scratch/warn-more" "$scratch/none"
+# Part (a) wrong in every way at once: values missing, extra and repeated.
+text parts-ref '5 5 6 1 9\r\n3\r\n'
+text parts-out '6 6 7 1 8\r\n3\r\n'
+seed part-a-whole 0 0 0 0 0 0 "$scratch/parts-ref" "$scratch/parts-out"

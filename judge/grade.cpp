@@ -239,7 +239,31 @@ Outcome answer_error(const std::string& problem)
     return outcome;
 }
 
-Outcome check_open_answer(const char* path, const JudgeFile& answer)
+// The answer file's bytes, from its start, up to MOST_ANSWER_BYTES: an
+// answer file is a line of at most 100 values and one more; past that much
+// the warnings speak of its start alone. False when a read failed.
+constexpr std::size_t MOST_ANSWER_BYTES = std::size_t{1} << 20;
+
+// Up to MOST_ANSWER_BYTES of the answer file from its start; 0 or the
+// failed read's result.
+HostResult read_answer_bytes(HostHandle handle, std::string* bytes)
+{
+    std::uint8_t block[4096];
+    std::int64_t offset = 0;
+    while (bytes->size() < MOST_ANSWER_BYTES) {
+        std::uint16_t got = 0;
+        HostResult result = os_read_at(handle, offset, block, sizeof block, &got);
+        if (result != 0)
+            return result;
+        if (got == 0)
+            break;
+        bytes->append(reinterpret_cast<const char*>(block), got);
+        offset += got;
+    }
+    return 0;
+}
+
+Outcome check_open_answer(const char* path, const JudgeFile& answer, Language language)
 {
     // The one handle under both names, each read at its own position: no
     // second descriptor, where a judge may allow only a few.
@@ -248,13 +272,25 @@ Outcome check_open_answer(const char* path, const JudgeFile& answer)
         if (failure != 0)
             return answer_error(concat({"cannot read the answer file ", quoted(path), ": ", host_failure_text(failure)}));
     ExplainFacts facts{os_size_of(answer.handle), os_size_of(answer.handle)};
-    std::string what_is_wrong = explain_answer_check(check.snapshot, facts);
-    return outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut, path,
-                                      what_is_wrong);
+    std::string what_is_wrong = explain_answer_check(check.snapshot, facts, language);
+    Outcome checked = outcome_of_reference_check(end_of(check), output_of(check), check.embedded.output_cut,
+                                                 path, what_is_wrong);
+    if (checked.is_verdict) {
+        // The warnings read the file from its start, at positions of their
+        // own: the run's handle keeps its position.
+        std::string bytes;
+        HostResult failure = read_answer_bytes(answer.handle, &bytes);
+        if (failure != 0)
+            return answer_error(
+                concat({"cannot read the answer file ", quoted(path), " again: ", host_failure_text(failure)}));
+        checked.warnings = render_facts(
+            warnings_of_answer_file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), language);
+    }
+    return checked;
 }
 
 Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, const char* output_path,
-                          const JudgeFile& output, HostBound* bound)
+                          const JudgeFile& output, HostBound* bound, Language language)
 {
     const Run& graded = run_on(answer, output, false, bound);
     ExplainFacts facts{os_size_of(answer.handle), output.open_result == 0 ? os_size_of(output.handle) : -1};
@@ -268,12 +304,12 @@ Outcome grade_open_output(const char* answer_path, const JudgeFile& answer, cons
         Outcome outcome = judge_error(concat({"cannot read the contestant's output ",
                                               output_path != nullptr ? quoted(output_path) : "on standard input",
                                               ": ", host_failure_text(failure)}));
-        outcome.explanation = explain_run(graded.snapshot, facts);
+        outcome.explanation = explain_run(graded.snapshot, facts, language);
         return outcome;
     }
     Outcome outcome = outcome_of_run(end_of(graded), output_of(graded), graded.embedded.output_cut);
     if (outcome.is_verdict)
-        outcome.explanation = explain_run(graded.snapshot, facts);
+        outcome.explanation = explain_run(graded.snapshot, facts, language);
     return outcome;
 }
 
@@ -289,7 +325,8 @@ struct CallBound {
 // asked for: the output is not read before the answer file passes) and
 // closes them again. With a bound, reads of an output that can wait end at
 // its deadline.
-Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first, CallBound* bound)
+Outcome grade_pair(const char* answer_path, const char* output_path, bool check_answer_first, CallBound* bound,
+                   Language language)
 {
     JudgeFile answer;
     JudgeFile output;
@@ -307,9 +344,12 @@ Outcome grade_pair(const char* answer_path, const char* output_path, bool check_
             output_bound = &bound->bound;
         }
         if (check_answer_first)
-            outcome = check_open_answer(answer_path, answer);
-        if (!check_answer_first || outcome.is_verdict)
-            outcome = grade_open_output(answer_path, answer, output_path, output, output_bound);
+            outcome = check_open_answer(answer_path, answer, language);
+        if (!check_answer_first || outcome.is_verdict) {
+            std::string warnings = std::move(outcome.warnings);
+            outcome = grade_open_output(answer_path, answer, output_path, output, output_bound, language);
+            outcome.warnings = std::move(warnings);
+        }
     }
     close_judge_file(answer);
     close_judge_file(output);
@@ -318,23 +358,24 @@ Outcome grade_pair(const char* answer_path, const char* output_path, bool check_
 
 } // namespace
 
-Outcome check_answer_file(const char* answer_path)
+Outcome check_answer_file(const char* answer_path, Language language)
 {
     JudgeFile answer;
     std::string problem;
     if (!open_answer(answer_path, &answer, &problem))
         return answer_error(problem);
-    Outcome outcome = check_open_answer(answer_path, answer);
+    Outcome outcome = check_open_answer(answer_path, answer, language);
     close_judge_file(answer);
     return outcome;
 }
 
-Outcome grade_output(const char* answer_path, const char* output_path)
+Outcome grade_output(const char* answer_path, const char* output_path, Language language)
 {
-    return grade_pair(answer_path, output_path, false, nullptr);
+    return grade_pair(answer_path, output_path, false, nullptr, language);
 }
 
-Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResult open_result, const char* label)
+Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResult open_result, const char* label,
+                            Language language)
 {
     JudgeFile answer;
     JudgeFile contestant;
@@ -347,18 +388,18 @@ Outcome grade_opened_output(const char* answer_path, HostHandle output, HostResu
     else if (open_result == 0 && !output_kind_fits(label, os_kind_of(output), &problem))
         outcome = judge_error(problem);
     else
-        outcome = grade_open_output(answer_path, answer, label, contestant, nullptr);
+        outcome = grade_open_output(answer_path, answer, label, contestant, nullptr, language);
     close_judge_file(answer);
     return outcome;
 }
 
-Outcome grade_files(const char* answer_path, const char* output_path)
+Outcome grade_files(const char* answer_path, const char* output_path, Language language)
 {
     CallBound bound{};
     std::string problem;
     if (!time_limit(&bound.seconds, &problem))
         return judge_error(problem);
-    Outcome outcome = grade_pair(answer_path, output_path, true, &bound);
+    Outcome outcome = grade_pair(answer_path, output_path, true, &bound, language);
     if (!bound.armed)
         return outcome;
     if (bound.bound.passed)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "textio/text_view.h"
@@ -181,7 +182,9 @@ int main(int argc, char** argv)
     }
 
     Call call;
+    call.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     protocol->parse(args, count, &call);
-    Outcome outcome = call.problem.empty() ? grade_files(call.answer, call.output) : judge_error(call.problem);
+    Outcome outcome =
+        call.problem.empty() ? grade_files(call.answer, call.output, call.language) : judge_error(call.problem);
     return deliver(*protocol, call, protocol->reply(call, outcome));
 }

@@ -22,6 +22,8 @@ struct Outcome {
     std::string lines;        // all of the grader's lines as plain text, each ending in LF
     std::string explanation;  // a verdict: why, for the jury, each line ending in LF
     std::string problem;      // a judge error: what went wrong, ending in LF
+    std::string warnings;     // the answer file's warnings for the setter, each line ending in LF; they
+                              // never change the verdict
     bool answer_unusable = false; // a judge error: the answer file is at fault
 };
 

@@ -126,8 +126,10 @@ TEST(ContestArgs, ReadsFoldersAndOptions)
 {
     ContestOptions options;
     std::string problem;
-    ASSERT_TRUE(parse({"--jobs", "3", "t", "--report=r d", "o", "--output-name", "x.{test}"}, &options, &problem))
+    ASSERT_TRUE(parse({"--jobs", "3", "t", "--report=r d", "o", "--output-name", "x.{test}", "--lang", "ro"}, &options,
+                      &problem))
         << problem;
+    EXPECT_EQ(options.language, Language::ro);
     EXPECT_EQ(options.tests, "t");
     EXPECT_EQ(options.outputs, "o");
     EXPECT_EQ(options.report, "r d");
@@ -140,6 +142,7 @@ TEST(ContestArgs, ReadsFoldersAndOptions)
     EXPECT_EQ(defaults.report, "tamor-report");
     EXPECT_EQ(defaults.jobs, 0u);
     EXPECT_EQ(defaults.output_name, "{test}/tamoret.out");
+    EXPECT_EQ(defaults.language, Language::en);
 }
 
 TEST(ContestArgs, RefusesWrongCalls)
@@ -156,6 +159,8 @@ TEST(ContestArgs, RefusesWrongCalls)
         {"t", "o", "--report="},
         {"t", "o", "--output-name", "same.out"},
         {"t", "o", "--verbose"},
+        {"t", "o", "--lang", "fr"},
+        {"t", "o", "--lang"},
         {"t", "-o"},
     };
     for (const std::vector<std::string>& words : wrong) {
@@ -195,7 +200,8 @@ ContestResults contest_of(const std::vector<std::string>& names, const std::vect
                           bool second_unusable = false)
 {
     ContestResults results;
-    results.tests = {TestResult{"1", true, ""}, TestResult{"2", !second_unusable, second_unusable ? "bad\n" : ""}};
+    results.tests = {TestResult{"1", true, "", ""},
+                     TestResult{"2", !second_unusable, second_unusable ? "bad\n" : "", ""}};
     results.contestants = names;
     for (auto [first, second] : scores) {
         results.cells.push_back(verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"));
@@ -644,6 +650,31 @@ TEST(GradeContest, LeavesOutHiddenFoldersAndTheReport)
         ASSERT_EQ(results.tests.size(), 3u);
         EXPECT_FALSE(has_judge_errors(results));
     }
+}
+
+// The explanations in the language asked for, and a usable answer file's
+// warnings in its test's result, none for a plain one.
+TEST(GradeContest, RomanianExplanationsAndTheSettersWarnings)
+{
+    ContestOnDisk contest;
+    write_file(contest.tests / "2" / "tamor.rez", "1 2 3\r\n5\r\n6\r\n");
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    options.language = Language::ro;
+    ContestResults results;
+    grade_to_csv(options, 2, &results);
+    ASSERT_EQ(results.tests.size(), 3u);
+    EXPECT_EQ(results.tests[0].warnings, "");
+    EXPECT_EQ(results.tests[1].warnings,
+              "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"6\" la linia 3, octetul 10 "
+              "(\"1 2 3\\r\\n5\\r\\n\" | \"6\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n");
+    EXPECT_TRUE(results.tests[1].usable);
+    std::size_t b = std::find(results.contestants.begin(), results.contestants.end(), "b") - results.contestants.begin();
+    const CellResult& cell = results.cell(b, 1);
+    EXPECT_EQ(cell.score, 6);
+    EXPECT_NE(cell.explanation.find("Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"), std::string::npos)
+        << cell.explanation;
 }
 
 TEST(GradeContest, WrongFolders)

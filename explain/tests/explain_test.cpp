@@ -57,6 +57,14 @@ GradedRun grade(const std::string& reference, const std::optional<std::string>& 
     return GradedRun{status, fake_host::output(), take_run_snapshot(), facts};
 }
 
+// The explanation without its last line when that is the score's.
+std::string without_score(const std::string& why)
+{
+    std::size_t last = why.rfind('\n', why.size() >= 2 ? why.size() - 2 : 0);
+    std::size_t start = last == std::string::npos ? 0 : last + 1;
+    return why.compare(start, 7, "Score: ") == 0 ? why.substr(0, start) : why;
+}
+
 struct ExplainCase {
     const char* label;
     std::string reference;
@@ -149,7 +157,9 @@ const ExplainCase CASES[] = {
     {"part (a) wrong", REFERENCE, "3 2 4\r\n6\r\n", {}, RunEndKind::verdict, Verdict::part_b_right,
      "The output's first line holds 3 values (3 2 4) and ends at its CR at line 1, offset 5 "
      "(\"3 2 4\" | \"\\r\\n6\\r\\n\").\n"
-     "Part (a) is wrong: value 1 of the answer file's first line, 1, is not on it.\n"
+     "Part (a) is wrong: 1 of the answer file's 3 values is not on it: 1 (value 1).\n"
+     "The output's first line holds 1 value that the answer file's does not: 4 (value 3).\n"
+     "The answer file's first line holds 3 values (1 2 3).\n"
      "Part (b) is right: the output gives 6, at line 2, offset 7 (\"3 2 4\\r\\n\" | \"6\\r\\n\"), as the answer file "
      "does.\n"},
     {"nothing after the first line", REFERENCE, "3 2 1\r\n", {}, RunEndKind::verdict, Verdict::no_part_b,
@@ -365,7 +375,8 @@ TEST_P(Explain, SaysWhyInExactWords)
                            std::to_string(run.snapshot.grading.score) + "\r\n";
         EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), last.size())), last);
     }
-    EXPECT_EQ(explain_run(run.snapshot, run.facts), c.why);
+    // The score's line, last after every verdict, has a table of its own.
+    EXPECT_EQ(without_score(explain_run(run.snapshot, run.facts)), c.why);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, Explain, ::testing::ValuesIn(CASES),
@@ -457,6 +468,337 @@ TEST(AnswerCheck, MoreValuesThanTheGraderKeeps)
     GradedRun run = grade(line + "\r\n5\r\n", line + "\r\n5\r\n");
     EXPECT_EQ(explain_answer_check(run.snapshot, run.facts),
               "The answer file's first line holds more than 100 values, the most the grader keeps.\n");
+}
+
+// ---------------------------------------------- part (a), the whole of it
+
+// The lines from "Part (a)" up to the part (b) line or the score's.
+std::string part_a_lines(const std::string& why)
+{
+    std::size_t from = why.find("Part (a)");
+    std::size_t to = std::min(why.find("Part (b)", from), why.find("Score: ", from));
+    return from == std::string::npos ? "" : why.substr(from, to - from);
+}
+
+std::string numbers(int from, int to)
+{
+    std::string line;
+    for (int i = from; i <= to; ++i)
+        line += std::to_string(i) + (i < to ? " " : "");
+    return line;
+}
+
+struct PartACase {
+    const char* label;
+    std::string answer;
+    std::string output;
+    const char* lines;
+};
+
+const PartACase PART_A[] = {
+    {"values missing and values extra", "5 6 7 8\r\n3\r\n", "8 9 10 5\r\n3\r\n",
+     "Part (a) is wrong: 2 of the answer file's 4 values are not on it: 6 (value 2) and 7 (value 3).\n"
+     "The output's first line holds 2 values that the answer file's does not: 9 (value 2) and 10 (value 3).\n"
+     "The answer file's first line holds 4 values (5 6 7 8).\n"},
+    {"a value twice in place of another", "10 20 30 40\r\n3\r\n", "10 20 20 40\r\n3\r\n",
+     "Part (a) is wrong: 1 of the answer file's 4 values is not on it: 30 (value 3).\n"
+     "The output's first line repeats values: 20 stands there 2 times (first as value 2), on the answer file's "
+     "once.\n"
+     "The answer file's first line holds 4 values (10 20 30 40).\n"},
+    {"three missing, the answer's own repeats", "5 5 6 1\r\n3\r\n", "6 6 7 1\r\n3\r\n",
+     "Part (a) is wrong: 2 of the answer file's 4 values are not on it: 5 (value 1) and 5 (value 2).\n"
+     "The output's first line holds 1 value that the answer file's does not: 7 (value 3).\n"
+     "The output's first line repeats values: 6 stands there 2 times (first as value 1), on the answer file's "
+     "once.\n"
+     "The answer file's first line holds 4 values (5 5 6 1).\n"},
+    {"three in a list", "1 2 3 4\r\n3\r\n", "5 6 7 4\r\n3\r\n",
+     "Part (a) is wrong: 3 of the answer file's 4 values are not on it: 1 (value 1), 2 (value 2), and 3 "
+     "(value 3).\n"
+     "The output's first line holds 3 values that the answer file's does not: 5 (value 1), 6 (value 2), and 7 "
+     "(value 3).\n"
+     "The answer file's first line holds 4 values (1 2 3 4).\n"},
+    // A hundred values each: counted and cut short, the first (where the
+    // grader's search stopped) always shown.
+    {"a hundred missing", numbers(1, 100) + "\r\n3\r\n", numbers(101, 200) + "\r\n3\r\n",
+     "Part (a) is wrong: 100 of the answer file's 100 values are not on it: 1 (value 1), 2 (value 2), 3 (value 3), "
+     "4 (value 4), 5 (value 5), 6 (value 6), 7 (value 7), 8 (value 8), 9 (value 9), 10 (value 10), and 90 more.\n"
+     "The output's first line holds 100 values that the answer file's does not: 101 (value 1), 102 (value 2), 103 "
+     "(value 3), 104 (value 4), 105 (value 5), 106 (value 6), 107 (value 7), 108 (value 8), 109 (value 9), 110 "
+     "(value 10), and 90 more.\n"
+     "The answer file's first line holds 100 values (1 2 3 4 5 6 7 8 9 10 ...).\n"},
+    {"the last of a hundred", numbers(1, 100) + "\r\n3\r\n", numbers(1, 99) + " 1000\r\n3\r\n",
+     "Part (a) is wrong: 1 of the answer file's 100 values is not on it: 100 (value 100).\n"
+     "The output's first line holds 1 value that the answer file's does not: 1000 (value 100).\n"
+     "The answer file's first line holds 100 values (1 2 3 4 5 6 7 8 9 10 ...).\n"},
+};
+
+TEST(PartA, SaysAllOfIt)
+{
+    for (const PartACase& c : PART_A) {
+        SCOPED_TRACE(c.label);
+        GradedRun run = grade(c.answer, c.output);
+        ASSERT_EQ(run.snapshot.grading.part_a, PartA::wrong);
+        EXPECT_EQ(part_a_lines(explain_run(run.snapshot, run.facts)), c.lines);
+    }
+}
+
+// ------------------------------------------------ the score, part by part
+
+TEST(Score, PointByPoint)
+{
+    const struct {
+        const char* label;
+        std::optional<std::string> output;
+        const char* last_line;
+    } cases[] = {
+        {"both right", "3 1 2\r\n6\r\n", "Score: 6 for part (a) + 4 for part (b) = 10.\n"},
+        {"part (a) right", "3 1 2\r\n7\r\n", "Score: 6 for part (a) + 0 for part (b) = 6.\n"},
+        {"part (b) right", "3 1 4\r\n6\r\n", "Score: 0 for part (a) + 4 for part (b) = 4.\n"},
+        {"no part (b)", "3 1 2\r\n", "Score: 6 for part (a) + 0 for part (b) = 6.\n"},
+        {"counts differ", "3 1\r\n6\r\n", "Score: 0 for part (a) + 0 for part (b) = 0.\n"},
+        {"no file", std::nullopt, "Score: 0 for part (a) + 0 for part (b) = 0.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GradedRun run = grade(REFERENCE, c.output);
+        std::string why = explain_run(run.snapshot, run.facts);
+        std::string last = why.substr(why.rfind('\n', why.size() - 2) + 1);
+        EXPECT_EQ(last, c.last_line);
+    }
+}
+
+// ------------------------------------------------- the setter's warnings
+
+// count numbers of 33 bytes, each 32 zeros and a 1, a blank apart.
+std::string long_numbers(int count)
+{
+    std::string line;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            line += ' ';
+        line.append(32, '0');
+        line += '1';
+    }
+    return line;
+}
+
+std::string warnings(const std::string& answer)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.data());
+    return render_facts(warnings_of_answer_file(bytes, answer.size()));
+}
+
+TEST(Warnings, WhereTheGraderReadsOtherwise)
+{
+    const struct {
+        const char* label;
+        std::string answer;
+        const char* said;
+    } cases[] = {
+        {"none", "1 2 3\r\n6\r\n\x1A", ""},
+        {"no warning for words after the answer", "1 2 3\r\n6\r\nsee the notes\r\n", ""},
+        {"33-byte part (b)", "1 2\r\n" + std::string(32, '0') + "3\r\n",
+         "Warning: the answer file's number at line 2, offset 5 (\"1 2\\r\\n\" | \"0000000000\") is 33 bytes long, but "
+         "the grader reads at most 32 bytes as one value: it reads \"00000000000000000000000000000000\", as 0, and "
+         "nothing after them.\n"},
+        {"long number on the first line", "1 " + std::string(34, '1') + " 3\r\n6\r\n",
+         "Warning: the answer file's number at line 1, offset 2 (\"1 \" | \"1111111111\") is 34 bytes long, but the "
+         "grader reads at most 32 bytes as one value: it reads \"11111111111111111111111111111111\", which is no "
+         "integer, and the bytes after them as more values of the first line.\n"},
+        {"hexadecimal", "1 $1F 3\r\n-$10\r\n",
+         "Warning: the answer file's \"$1F\" at line 1, offset 2 (\"1 \" | \"$1F 3\\r\\n-$1\") begins with \"$\": "
+         "the grader reads it as hexadecimal, 31.\n"
+         "Warning: the answer file's \"-$10\" at line 2, offset 9 (\"1 $1F 3\\r\\n\" | \"-$10\\r\\n\") begins with "
+         "\"$\": the grader reads it as hexadecimal, -16.\n"},
+        {"values repeated", "20 10 20 30 10 20\r\n6\r\n",
+         "Warning: the answer file's first line holds values more than once: 20 (3 times, first as value 1) and 10 "
+         "(2 times, first as value 2). Part (a) asks only that each value of this line be on the output's first line, "
+         "with as many values in all, so an output that holds them a different number of times is right too.\n"},
+        {"a 0x1A before the end", BYTES("1 2\r\n3\r\n\x1A" "4\r\n"),
+         "Warning: the answer file's 0x1A at line 3, offset 8 (\"1 2\\r\\n3\\r\\n\" | \"\\x1a4\\r\\n\") ends its data "
+         "for the grader: the 3 bytes after it are never read.\n"},
+        {"CR LF and LF alone", "1 2\r\n3\n",
+         "Warning: the answer file's lines end both with CR LF (the first at line 1, offset 3) and with LF alone (the "
+         "first at line 2, offset 6): the grader ends a line at a CR only and reads an LF alone as a blank.\n"},
+        // Thirty numbers of 33 bytes: the first is warned about, and room
+        // is left for the rest.
+        {"each kind once", long_numbers(30) + "\r\n5\r\n\x1Ax",
+         "Warning: the answer file's number at line 1, offset 0 (\"\" | \"0000000000\") is 33 bytes long, but the "
+         "grader reads at most 32 bytes as one value: it reads \"00000000000000000000000000000000\", as 0, and the "
+         "bytes after them as more values of the first line.\n"
+         "Warning: the answer file's first line holds values more than once: 0 (30 times, first as value 1) and 1 "
+         "(30 times, first as value 2). Part (a) asks only that each value of this line be on the output's first "
+         "line, with as many values in all, so an output that holds them a different number of times is right "
+         "too.\n"
+         "Warning: the answer file's 0x1A at line 3, offset 1024 (\"00001\\r\\n5\\r\\n\" | \"\\x1ax\") ends its "
+         "data for the grader: the 1 byte after it is never read.\n"},
+        {"more answers after part (b)", "1 2\r\n3\r\n4\r\n",
+         "Warning: after the part (b) answer, the answer file goes on with \"4\" at line 3, offset 8 (\"1 2\\r\\n3\\r\\n\" "
+         "| \"4\\r\\n\"), which the grader never reads.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(warnings(c.answer), c.said);
+    }
+}
+
+TEST(Warnings, InRomanian)
+{
+    const struct {
+        std::string answer;
+        const char* said;
+    } cases[] = {
+        {"1 2\r\n" + std::string(32, '0') + "3\r\n",
+         "Atentie: numarul fisierului de raspuns de la linia 2, octetul 5 (\"1 2\\r\\n\" | \"0000000000\") are 33 de "
+         "octeti, dar evaluatorul citeste cel mult 32 de octeti ca o valoare: citeste "
+         "\"00000000000000000000000000000000\", ca 0, si nimic dupa ei.\n"},
+        {"1 $1F 3\r\n6\r\n",
+         "Atentie: \"$1F\" al fisierului de raspuns de la linia 1, octetul 2 (\"1 \" | \"$1F 3\\r\\n6\\r\\n\") incepe cu "
+         "\"$\": evaluatorul il citeste ca numar hexazecimal, 31.\n"},
+        {"20 10 20 30 10 20\r\n6\r\n",
+         "Atentie: prima linie a fisierului de raspuns contine valori de mai multe ori: 20 (de 3 ori, prima data ca "
+         "valoarea 1) si 10 (de 2 ori, prima data ca valoarea 2). Cerinta a cere doar ca fiecare valoare a acestei "
+         "linii sa fie pe prima linie a fisierului de iesire, cu tot atatea valori in total, asa ca este corect si un "
+         "fisier de iesire care le contine de alt numar de ori.\n"},
+        {BYTES("1 2\r\n3\r\n\x1A" "4\r\n"),
+         "Atentie: 0x1A-ul fisierului de raspuns de la linia 3, octetul 8 (\"1 2\\r\\n3\\r\\n\" | \"\\x1a4\\r\\n\") ii "
+         "incheie datele pentru evaluator: cei 3 octeti de dupa el nu se citesc niciodata.\n"},
+        {"1 2\r\n3\n",
+         "Atentie: liniile fisierului de raspuns se termina si cu CR LF (primul la linia 1, octetul 3), si cu LF "
+         "singur (primul la linia 2, octetul 6): evaluatorul incheie o linie doar la CR si citeste un LF singur ca "
+         "spatiu.\n"},
+        {"1 2\r\n3\r\n4\r\n",
+         "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"4\" la linia 3, octetul 8 "
+         "(\"1 2\\r\\n3\\r\\n\" | \"4\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.answer.data());
+        EXPECT_EQ(render_facts(warnings_of_answer_file(bytes, c.answer.size()), Language::ro), c.said);
+    }
+}
+
+// ----------------------------------------------------- in Romanian as well
+
+// One run per verdict, in Romanian: the same facts as in English.
+TEST(Romanian, OneRunPerVerdict)
+{
+    const struct {
+        Verdict verdict;
+        std::string reference;
+        std::optional<std::string> output;
+        const char* why;
+    } cases[] = {
+        {Verdict::no_file, REFERENCE, std::nullopt,
+         "Fisierul de iesire nu a putut fi deschis: codul 2 (fisier inexistent).\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::empty_reference, "\r\n\r\n", "1 2 3\r\n6\r\n",
+         "Fisierul de raspuns nu contine nicio valoare: are doar spatii si sfarsituri de linie, pana la sfarsitul "
+         "lui, la octetul 4.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::bad_value, REFERENCE, "1 x 3\r\n6\r\n",
+         "Valoarea 2 de pe prima linie a fisierului de iesire nu este un numar intreg: \"x\" la linia 1, octetul 2 "
+         "(\"1 \" | \"x 3\\r\\n6\\r\\n\").\n"
+         "De ce: contine \"x\" la octetul 2, care nu este cifra.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::count_differs, REFERENCE, "1 2\r\n6\r\n",
+         "Prima linie a fisierului de iesire contine 2 valori (1 2) si se termina la CR-ul de la linia 1, octetul 3 "
+         "(\"1 2\" | \"\\r\\n6\\r\\n\").\n"
+         "Prima linie a fisierului de raspuns contine mai multe: a 3-a ei valoare este la linia 1, octetul 4 "
+         "(\"1 2 \" | \"3\\r\\n6\\r\\n\").\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::no_part_b, REFERENCE, "3 2 1\r\n",
+         "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, octetul 5 "
+         "(\"3 2 1\" | \"\\r\\n\").\n"
+         "Cerinta a este corecta: fiecare dintre cele 3 valori (1 2 3) ale fisierului de raspuns este pe ea.\n"
+         "Cerinta b lipseste: fisierul de iesire se termina imediat dupa sfarsitul primei lui linii, la octetul 7.\n"
+         "Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"},
+        {Verdict::bad_part_b, REFERENCE, "3 2 1\r\n6a\r\n",
+         "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, octetul 5 "
+         "(\"3 2 1\" | \"\\r\\n6a\\r\\n\").\n"
+         "Cerinta a este corecta: fiecare dintre cele 3 valori (1 2 3) ale fisierului de raspuns este pe ea.\n"
+         "Raspunsul la cerinta b al fisierului de iesire nu este un numar intreg: \"6a\" la linia 2, octetul 7 "
+         "(\"3 2 1\\r\\n\" | \"6a\\r\\n\").\n"
+         "De ce: contine \"a\" la octetul 8, care nu este cifra.\n"
+         "Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"},
+        {Verdict::part_b_wrong, "5 6 7 8\r\n3\r\n", "8 9 10 5\r\n4\r\n",
+         "Prima linie a fisierului de iesire contine 4 valori (8 9 10 5) si se termina la CR-ul de la linia 1, "
+         "octetul 8 (\"8 9 10 5\" | \"\\r\\n4\\r\\n\").\n"
+         "Cerinta a este gresita: 2 din cele 4 valori ale fisierului de raspuns lipsesc de pe ea: 6 (valoarea 2) si "
+         "7 (valoarea 3).\n"
+         "Prima linie a fisierului de iesire contine 2 valori pe care prima linie a fisierului de raspuns nu le are: "
+         "9 (valoarea 2) si 10 (valoarea 3).\n"
+         "Prima linie a fisierului de raspuns contine 4 valori (5 6 7 8).\n"
+         "Cerinta b este gresita: fisierul de iesire da 4, la linia 2, octetul 10 (\"8 9 10 5\\r\\n\" | \"4\\r\\n\"), "
+         "iar fisierul de raspuns da 3.\n"
+         "Punctaj: 0 pentru cerinta a + 0 pentru cerinta b = 0.\n"},
+        {Verdict::part_b_right, "10 20 30 40\r\n3\r\n", "10 20 20 40\r\n3\r\n",
+         "Prima linie a fisierului de iesire contine 4 valori (10 20 20 40) si se termina la CR-ul de la linia 1, "
+         "octetul 11 (\"0 20 20 40\" | \"\\r\\n3\\r\\n\").\n"
+         "Cerinta a este gresita: 1 din cele 4 valori ale fisierului de raspuns lipseste de pe ea: 30 (valoarea 3).\n"
+         "Prima linie a fisierului de iesire repeta valori: 20 apare pe ea de 2 ori (prima data ca valoarea 2), pe "
+         "cea a fisierului de raspuns o data.\n"
+         "Prima linie a fisierului de raspuns contine 4 valori (10 20 30 40).\n"
+         "Cerinta b este corecta: fisierul de iesire da 3, la linia 2, octetul 13 (\"20 20 40\\r\\n\" | \"3\\r\\n\"), "
+         "ca si fisierul de raspuns.\n"
+         "Punctaj: 0 pentru cerinta a + 4 pentru cerinta b = 4.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(verdict_text(c.verdict)));
+        GradedRun run = grade(c.reference, c.output);
+        ASSERT_EQ(run.snapshot.grading.verdict, c.verdict);
+        EXPECT_EQ(explain_run(run.snapshot, run.facts, Language::ro), c.why);
+    }
+}
+
+// Every table words every kind of fact, each piece of its sentence filled
+// in: a new fact with no sentence in one language fails here.
+TEST(Tables, WordEveryFact)
+{
+    for (Language language : {Language::en, Language::ro}) {
+        for (int kind = 0; kind < FACT_KINDS; ++kind) {
+            SCOPED_TRACE(kind);
+            FactList list{};
+            list.count = 1;
+            list.fact[0].id = static_cast<FactId>(kind);
+            list.fact[0].entry_count = 1;
+            std::string text = render_facts(list, language);
+            EXPECT_GT(text.size(), 1u);
+            EXPECT_EQ(text.find('{'), std::string::npos) << text;
+        }
+    }
+}
+
+// The language of --lang and of the locale.
+TEST(Languages, FromTheirNamesAndTheLocale)
+{
+    Language language = Language::en;
+    EXPECT_TRUE(language_named("ro", &language));
+    EXPECT_EQ(language, Language::ro);
+    EXPECT_TRUE(language_named("en", &language));
+    EXPECT_EQ(language, Language::en);
+    for (const char* wrong : {"", "RO", "ro_RO", "fr", "english"})
+        EXPECT_FALSE(language_named(wrong, &language)) << wrong;
+    const struct {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        Language language;
+    } locales[] = {
+        {nullptr, nullptr, nullptr, Language::en},
+        {nullptr, nullptr, "ro_RO.UTF-8", Language::ro},
+        {nullptr, nullptr, "ro", Language::ro},
+        {nullptr, nullptr, "ro_MD@latin", Language::ro},
+        {nullptr, nullptr, "rof_TZ", Language::en},
+        {nullptr, "ro_RO", "en_US.UTF-8", Language::ro},
+        {"", "", "ro_RO.UTF-8", Language::ro},
+        {"C", nullptr, "ro_RO.UTF-8", Language::en},
+        {"ro_RO.UTF-8", "en_GB", nullptr, Language::ro},
+    };
+    for (const auto& l : locales)
+        EXPECT_EQ(language_of_locale(l.lc_all, l.lc_messages, l.lang), l.language)
+            << (l.lc_all ? l.lc_all : "-") << " " << (l.lc_messages ? l.lc_messages : "-") << " "
+            << (l.lang ? l.lang : "-");
 }
 
 // ---------------------------------------- whose file stopped a fatal run

@@ -11,6 +11,22 @@ constexpr int NOT_GRADED = 3;
 
 void parse_explain(char** args, int count, Call* call)
 {
+    // --lang before the files chooses the language over the locale's.
+    if (count >= 1 && TextView(args[0]).substr(0, 6) == "--lang") {
+        TextView option = args[0];
+        const char* value = option.size() > 7 && option[6] == '=' ? args[0] + 7 : nullptr;
+        int used = 1;
+        if (option.size() == 6 && count >= 2) {
+            value = args[1];
+            used = 2;
+        }
+        if (value == nullptr || !language_named(value, &call->language)) {
+            call->problem = call_problem(EXPLAIN_PROTOCOL, "--lang takes en or ro");
+            return;
+        }
+        args += used;
+        count -= used;
+    }
     if (count != 2) {
         call->problem = call_problem(EXPLAIN_PROTOCOL, "explain takes the answer file and the output");
         return;
@@ -40,4 +56,4 @@ Reply reply_explain(const Call& call, const Outcome& outcome)
 
 } // namespace
 
-const Protocol EXPLAIN_PROTOCOL{"explain", "tamor-judge explain answer output", parse_explain, reply_explain};
+const Protocol EXPLAIN_PROTOCOL{"explain", "tamor-judge explain [--lang en|ro] answer output", parse_explain, reply_explain};

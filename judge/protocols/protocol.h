@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "explain/explain.h"
 #include "judge/outcome.h"
 
 // The points of a whole test in protocols that count points.
@@ -20,6 +21,7 @@ struct Call {
     bool appes = false;    // testlib's XML result file
     bool scoring = false;  // the judge takes partial scores
     int max_score = FULL_SCORE;
+    Language language = Language::en; // the explanations': the locale's, or the call's own choice
     std::string problem;   // a call that cannot be graded: why (the files are not read)
 };
 
@@ -54,7 +56,8 @@ extern const Protocol TESTLIB_PROTOCOL;
 extern const Protocol EJUDGE_PROTOCOL;
 extern const Protocol EXPLAIN_PROTOCOL;
 
-// All of the grader's lines, then why it came to them: the jury's text.
+// All of the grader's lines, then why it came to them, then the answer
+// file's warnings: the jury's text.
 std::string jury_text(const Outcome& outcome);
 
 // The verdict line first, then the jury's text.

@@ -152,7 +152,9 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             std::string_view entry(*e);
             bool ours = own_tmpdir && entry.rfind("TMPDIR=", 0) == 0;
-            for (const char* name : {"EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT="})
+            // The locale's too: the explanations' language follows it.
+            for (const char* name : {"EJUDGE_SCORING_CHECKER=", "EJUDGE_MAX_SCORE=", "TAMOR_JUDGE_TIME_LIMIT=", "LC_ALL=",
+                                     "LC_MESSAGES=", "LANG="})
                 ours = ours || entry.rfind(name, 0) == 0;
             if (!ours)
                 env.emplace_back(entry);
@@ -299,6 +301,11 @@ inline const Case CASES[] = {
     {"empty output", REFERENCE, "", 0,
      "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"},
     {"missing output", REFERENCE, nullptr, 0, "Fisier inexistent punctaj final=0\n"},
+    // The setter's warnings reach every jury channel and change nothing else.
+    {"full score, the answer file warned", "1 2 3\r\n7\r\n8\r\n", "3 1 2\r\n7\r\n", 10,
+     "Cerinta a corecta!6\n\nCerinta b corecta! punctaj final=10\n"},
+    {"part a only, the answer file warned", "1 2 2\r\n$7\r\n", "2 1 2\r\n8\r\n", 6,
+     "Cerinta a corecta!6\nCerinta b gresita! punctaj final=6\n"},
     {"missing reference", nullptr, "3 1 2\r\n7\r\n", -1, "cannot open the answer file '"},
     // A broken answer file is found before the contestant's output is read,
     // whatever that output holds.
@@ -366,6 +373,9 @@ inline std::string jury_text(const Case& c, const Files& files)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind(c.lines, 0), 0u) << "the grader's lines come first: " << run.out;
     EXPECT_GT(run.out.size(), std::string(c.lines).size()) << "no explanation follows the grader's lines";
+    if (std::string(c.name).find("warned") != std::string::npos) {
+        EXPECT_NE(run.out.find("\nWarning: "), std::string::npos) << "the setter's warnings follow: " << run.out;
+    }
     return run.out;
 }
 

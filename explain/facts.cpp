@@ -1,5 +1,8 @@
+// The facts of a run and of an answer file's check, as data: each a
+// position, the bytes around it, a token, a value or a count, taken from the
+// run's snapshot alone, so that each can be held against the files' bytes.
+// The words are elsewhere, one table per language.
 #include "explain/explain.h"
-#include "explain/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -401,6 +404,68 @@ void count_facts(Builder& b)
     first_line_notes(b, ans, ans_seek.stop, 0);
 }
 
+int times_on(const ValueList& list, int count, std::int32_t value)
+{
+    return static_cast<int>(std::count(list.slot + 1, list.slot + 1 + count, value));
+}
+
+void add_entry(Fact& fact, std::int32_t value, int place, int times, int other_times)
+{
+    if (fact.entry_count++ >= VALUES_SHOWN)
+        return;
+    ValueEntry& entry = fact.entries[fact.entry_count - 1];
+    entry.value = value;
+    entry.place = static_cast<std::uint8_t>(place);
+    entry.times = static_cast<std::uint8_t>(times);
+    entry.other_times = static_cast<std::uint8_t>(other_times);
+}
+
+// A wrong part (a) whole, from the two value lists the run kept: every
+// value of the answer's first line that the output's lacks (the first of
+// them, where the grader's search stopped, decides), every value of the
+// output's that the answer's lacks, the values the output's repeats more
+// often than the answer's, and the answer's list.
+void part_a_wrong_facts(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    const ValueList& answer = g.reference_values;
+    const ValueList& output = g.contestant_values;
+    int n = g.pair_count;
+    Fact& wrong = b.add(FactId::part_a_wrong, b.answer);
+    wrong.count = g.search_slot;
+    wrong.value = answer.slot[g.search_slot];
+    wrong.value_count = static_cast<std::int16_t>(n);
+    for (int i = 1; i <= n; ++i)
+        if (times_on(output, n, answer.slot[i]) == 0)
+            add_entry(wrong, answer.slot[i], i, 1, 0);
+
+    // Each list is added as a fact only when it holds something.
+    Fact* extra = nullptr;
+    Fact* repeated = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        std::int32_t value = output.slot[i];
+        if (times_on(answer, n, value) > 0)
+            continue;
+        if (extra == nullptr) {
+            extra = &b.add(FactId::part_a_extra, b.output);
+            extra->value_count = static_cast<std::int16_t>(n);
+        }
+        add_entry(*extra, value, i, 1, 0);
+    }
+    for (int i = 1; i <= n; ++i) {
+        std::int32_t value = output.slot[i];
+        int on_answer = times_on(answer, n, value);
+        int on_output = times_on(output, n, value);
+        bool first = times_on(output, i - 1, value) == 0;
+        if (!first || on_answer == 0 || on_output <= on_answer)
+            continue;
+        if (repeated == nullptr)
+            repeated = &b.add(FactId::part_a_repeated, b.output);
+        add_entry(*repeated, value, i, on_output, on_answer);
+    }
+    set_values(b.add(FactId::answer_first_line, b.answer), answer, n);
+}
+
 void first_line_facts(Builder& b)
 {
     const GradingState& g = b.run.grading;
@@ -414,9 +479,7 @@ void first_line_facts(Builder& b)
         Fact& fact = b.add(FactId::part_a_right, b.answer);
         set_values(fact, g.reference_values, g.pair_count);
     } else if (g.part_a == PartA::wrong) {
-        Fact& fact = b.add(FactId::part_a_wrong, b.answer);
-        fact.count = g.search_slot;
-        fact.value = g.reference_values.slot[g.search_slot];
+        part_a_wrong_facts(b);
     }
 }
 
@@ -525,7 +588,27 @@ void part_b_facts(Builder& b, Verdict verdict)
     }
 }
 
+// The score point by point: what each part earned, as the run kept it.
+void score_fact(Builder& b)
+{
+    const GradingState& g = b.run.grading;
+    if (g.verdict == Verdict::none)
+        return;
+    Fact& fact = b.add(FactId::score, b.output);
+    fact.value = g.part_a == PartA::right ? POINTS_PART_A : 0;
+    fact.value2 = g.score - fact.value;
+    fact.score = g.score;
+}
+
+void verdict_reason_facts(Builder& b);
+
 void verdict_facts(Builder& b)
+{
+    verdict_reason_facts(b);
+    score_fact(b);
+}
+
+void verdict_reason_facts(Builder& b)
 {
     const GradingState& g = b.run.grading;
     switch (g.verdict) {
@@ -681,353 +764,6 @@ void answer_without_part_b(Builder& b)
         fact.unread = unread_after(file, log.file_seek.stop);
 }
 
-// ------------------------------------------------------------- words
-
-std::string quoted(const std::uint8_t* bytes, std::size_t count)
-{
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t byte = bytes[i];
-        if (byte == CR)
-            text += "\\r";
-        else if (byte == LF)
-            text += "\\n";
-        else if (byte == '"' || byte == '\\')
-            (text += '\\') += static_cast<char>(byte);
-        else if (byte >= 0x20 && byte <= 0x7E)
-            text += static_cast<char>(byte);
-        else
-            ((text += "\\x") += HEX[byte >> 4]) += HEX[byte & 0xF];
-    }
-    text += '"';
-    return text;
-}
-
-std::string ordinal(int n)
-{
-    const char* suffix = "th";
-    if (n % 100 < 11 || n % 100 > 13) {
-        if (n % 10 == 1)
-            suffix = "st";
-        else if (n % 10 == 2)
-            suffix = "nd";
-        else if (n % 10 == 3)
-            suffix = "rd";
-    }
-    return concat({std::to_string(n), suffix});
-}
-
-// "a 4th", "an 8th", "an 11th".
-std::string with_article(int n)
-{
-    bool vowel = n == 8 || n == 11 || n == 18 || (n >= 80 && n < 90) || (n >= 800 && n < 900);
-    return concat({vowel ? "an " : "a ", ordinal(n)});
-}
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
-std::string position_text(const Spot& s)
-{
-    return concat({s.line > 0 ? concat({"line ", std::to_string(s.line), ", "}) : std::string(), "offset ",
-                   std::to_string(s.offset)});
-}
-
-std::string context_text(const Spot& s)
-{
-    if (!s.context)
-        return "";
-    return concat({" (", quoted(s.before, s.before_length), " | ", quoted(s.after, s.after_length), ")"});
-}
-
-std::string values_text(const Fact& fact)
-{
-    std::string text;
-    for (int i = 0; i < fact.value_count && i < VALUES_SHOWN; ++i) {
-        if (i > 0)
-            text += ' ';
-        text += std::to_string(fact.values[i]);
-    }
-    if (fact.value_count > VALUES_SHOWN)
-        text += " ...";
-    return text;
-}
-
-// "no value", "1 value (7)", "3 values (1 2 3)".
-std::string holding_text(const Fact& fact)
-{
-    if (fact.value_count == 0)
-        return "no value";
-    return concat({std::to_string(fact.value_count), fact.value_count == 1 ? " value (" : " values (",
-                   values_text(fact), ")"});
-}
-
-std::string unread_text(std::int64_t unread)
-{
-    if (unread < 0)
-        return ": nothing after it is read";
-    if (unread == 1)
-        return ": the 1 byte after it is never read";
-    if (unread > 1)
-        return concat({": the ", std::to_string(unread), " bytes after it are never read"});
-    return "";
-}
-
-struct PlaceName {
-    FailingPlace place;
-    const char* step;
-};
-
-const PlaceName PLACE_NAMES[] = {
-    {PLACE_OPEN_REFERENCE, "opening the answer file"},
-    {PLACE_REFERENCE_EMPTY, "looking for the answer file's first value"},
-    {PLACE_PAIR_REFERENCE_END, "looking for the end of the answer file's first line"},
-    {PLACE_PAIR_CONTESTANT_END, "looking for the end of the output's first line"},
-    {PLACE_TOO_MANY_VALUES, "keeping a 101st pair of values"},
-    {PLACE_PAIR_REFERENCE_VALUE, "reading a value of the answer file's first line"},
-    {PLACE_COUNT_REFERENCE, "checking where the answer file's first line ends"},
-    {PLACE_COUNT_CONTESTANT, "checking where the output's first line ends"},
-    {PLACE_PART_A_RIGHT_LINE, "writing the part (a) line"},
-    {PLACE_PART_A_WRONG_LINE, "writing the part (a) line"},
-    {PLACE_CONTESTANT_PART_B, "looking for the output's part (b) answer"},
-    {PLACE_REFERENCE_ANSWER, "reading the answer file's part (b) answer"},
-    {PLACE_CLOSE_CONTESTANT, "closing the output"},
-    {PLACE_EMPTY_LINE, "writing the empty line"},
-    {PLACE_VERDICT_LINE, "writing the verdict line"},
-};
-
-std::string place_text(FailingPlace place)
-{
-    std::string code;
-    for (std::uint16_t value : {place.unit, place.offset}) {
-        if (!code.empty())
-            code += ':';
-        for (int shift = 12; shift >= 0; shift -= 4)
-            code += HEX_DIGITS[(value >> shift) & 0xF];
-    }
-    for (const PlaceName& name : PLACE_NAMES)
-        if (name.place == place)
-            return concat({name.step, " (", code, ")"});
-    return concat({"step ", code});
-}
-
-// Why the number reader refused a token, as the end of a sentence whose
-// subject is the token (or its first 32 bytes).
-std::string fault_text(const Fact& fact)
-{
-    const char* digit = fact.hexadecimal_token ? "hexadecimal digit" : "digit";
-    std::uint64_t index = fact.at2.offset - fact.at.offset;
-    switch (fact.fault) {
-    case NumberFault::sign_only: return "is a sign with no digits after it";
-    case NumberFault::no_hex_digit: return "has no hexadecimal digit after its \"$\"";
-    case NumberFault::bad_digit:
-        return concat({"holds ", quoted(fact.bytes + index, 1), " at offset ", std::to_string(fact.at2.offset),
-                       ", which is no ", digit});
-    case NumberFault::too_large:
-        return fact.hexadecimal_token ? "has more hexadecimal digits than 32 bits hold"
-                                      : "lies outside the 32-bit range, -2147483648 to 2147483647";
-    case NumberFault::none: break;
-    }
-    return "is refused";
-}
-
-// The name of the token a fact speaks of: "value 2 of the output's first line".
-std::string role_text(const Fact& fact, const std::string& owner)
-{
-    if (fact.role == Role::first_line_value)
-        return concat({"value ", std::to_string(fact.count), " of ", owner, " first line"});
-    return concat({owner, " part (b) answer"});
-}
-
-// The sentences, one per fact. In the patterns: {Own}/{own} the file's
-// possessive ("The output's"), {Name}/{name} the file, {at} the position,
-// {ctx} the bytes around it, {off} its offset alone, {at2}/{off2} the
-// second position, {tok} the token, {v}/{v2} the values, {hold} the values
-// held, {n} the count, {nth} "a 4th", {code} a code in words, {unread} the
-// bytes never read after a 0x1A, {end} how a line ends, {label}/{Label}
-// the token's role, {why} why a token was refused, {step} a failing step,
-// {verdict} and {score}.
-struct Wording {
-    FactId id;
-    const char* pattern;
-};
-
-const Wording WORDING[] = {
-    {FactId::interrupted, "The grading run was interrupted by the break key and gave no verdict."},
-    {FactId::verdict_lost, "The verdict was never written out: writing standard output failed with {code}."},
-    {FactId::run_failed, "The grading run failed while {step}, with {code}."},
-    {FactId::output_unreadable,
-     "Reading {name} failed at {at}: {name} could not be read whole, so the grader gave no verdict on it."},
-    {FactId::output_close_failed, "Closing {name} failed, with {code}, so the grader gave no verdict on it."},
-    {FactId::answer_unreadable, "Reading {name} failed at {at}: {name} could not be read whole."},
-    {FactId::too_many_values, "Both first lines hold more than {max} values, the most the grader keeps."},
-    {FactId::output_not_opened, "{Name} could not be opened: {code}."},
-    {FactId::answer_starts_with_mark,
-     "{Name} holds no value: it begins with a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
-    {FactId::answer_blanks_then_mark, "{Name} holds no value: only blanks and line ends come before a 0x1A at "
-                                      "{at}{ctx}, which ends the file's data{unread}."},
-    {FactId::answer_empty, "{Name} holds no value: it is empty."},
-    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at offset "
-                                 "{off}."},
-    {FactId::not_an_integer, "{Label} is not an integer: {tok} at {at}{ctx}."},
-    {FactId::why_refused, "Why: {why}."},
-    {FactId::read_failed_in_token, "Reading {name} failed with {code} while {label} was being read, at {at}{after}."},
-    {FactId::first_line_ends, "{Own} first line holds {hold} and ends at {end}."},
-    {FactId::first_line_empty, "{Own} first line holds no value: it ends at {end}."},
-    {FactId::output_empty, "{Own} first line holds no value: {name} is empty."},
-    {FactId::first_line_goes_on_value, "{Own} first line holds {hold} and goes on with {nth} value at {at}{ctx}."},
-    {FactId::first_line_goes_on_other,
-     "{Own} first line holds {hold} and goes on with {tok} at {at}{ctx}, which is not an integer."},
-    {FactId::first_line_goes_on, "{Own} first line holds {hold} and goes on at {at}{ctx}."},
-    {FactId::answer_line_has_value, "{Own} first line holds a value, at {at}{ctx}."},
-    {FactId::answer_line_holds_more, "{Own} first line holds more: its {nth_bare} value is at {at}{ctx}."},
-    {FactId::answer_line_goes_on_other, "{Own} first line goes on with {tok} at {at}{ctx}, which is not an integer."},
-    {FactId::answer_line_goes_on, "{Own} first line goes on at {at}{ctx}."},
-    {FactId::lf_runs_on, "LF does not end a line here, only CR does: {own} LF at {at} is read as a blank, so the "
-                         "first line runs on into the line after it."},
-    {FactId::lf_blank, "LF does not end a line here, only CR does: {own} LF at {at} is read as a blank."},
-    {FactId::hexadecimal, "{Own} {tok} at {at} is hexadecimal: it is read as {v}."},
-    {FactId::hexadecimal_far, "{Own} value at {at} is written in hexadecimal, after \"$\"."},
-    {FactId::cut_in_line, "{Own} number at {at} is longer than 32 bytes, the most one value holds: its first 32 "
-                          "bytes, {tok}, are one value, and what follows them is read apart from it."},
-    {FactId::cut_in_line_far, "{Own} number at {at} is longer than 32 bytes, the most one value holds: it is read "
-                              "as more than one value."},
-    {FactId::cut_part_b, "{Own} number at {at} is longer than 32 bytes, the most one value holds: only its first 32 "
-                         "bytes, {tok}, are read, as one value, and nothing after them."},
-    {FactId::part_a_right, "Part (a) is right: each of the answer file's {hold} is on it."},
-    {FactId::part_a_wrong, "Part (a) is wrong: value {n} of the answer file's first line, {v}, is not on it."},
-    {FactId::part_b_missing_mark_in_line,
-     "Part (b) is missing: the 0x1A that ends the first line ends {own} data."},
-    {FactId::part_b_missing_no_cr, "Part (b) is missing: {name} holds no CR, so all of it is its first line."},
-    {FactId::part_b_missing_mark_after_line,
-     "Part (b) is missing: a 0x1A right after the first line's line end, at {at}{ctx}, ends {own} data{unread}."},
-    {FactId::part_b_missing_end_after_line,
-     "Part (b) is missing: {name} ends right after its first line's line end, at offset {off}."},
-    {FactId::part_b_missing_blanks_mark, "Part (b) is missing: only blanks and line ends follow the first line, up "
-                                         "to a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
-    {FactId::part_b_missing_blanks_end, "Part (b) is missing: only blanks and line ends follow the first line, up "
-                                        "to the end of the file, at offset {off}."},
-    {FactId::part_b_wrong,
-     "Part (b) is wrong: {name} gives {v}, at {at}{ctx}, where the answer file gives {v2}."},
-    {FactId::part_b_right, "Part (b) is right: {name} gives {v}, at {at}{ctx}, as the answer file does."},
-    {FactId::part_b_counts_zero, "{Name} holds nothing after its first line, so its part (b) answer counts as 0."},
-    {FactId::mark_after_answer, "A 0x1A right after {own} answer, at {at}, ends its data{unread}."},
-    {FactId::check_lost_full_score,
-     "Grading the answer file against itself gave no verdict: writing its output failed with {code}."},
-    {FactId::check_reopen_failed, "The answer file could not be opened a second time, as an output: {code}."},
-    {FactId::check_blank_first_line, "Line 1 of the answer file holds no value: it ends at its CR at {at}{ctx}."},
-    {FactId::check_skip_advice, "The grader skips such lines at the start of the answer file only, so an output "
-                                "that copies this file scores 0: remove the lines before the first line of values."},
-    {FactId::check_one_line, "Line 1 ends at the end of the file, at offset {off}: it holds no CR, so the whole file "
-                             "is one line, read as {hold}, and there is no part (b) answer."},
-    {FactId::check_crlf_advice, "End every line with CR LF."},
-    {FactId::check_line_one_mark, "Line 1 ends at a 0x1A at {at}{ctx}, which ends the file's data{unread}; no part "
-                                  "(b) answer comes before it."},
-    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                   "is at offset {off2}), up to a 0x1A at {at}{ctx}, which ends the file's "
-                                   "data{unread}."},
-    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                  "is at offset {off2}), up to the end of the file, at offset {off}."},
-    {FactId::check_too_many_values, "The answer file's first line holds more than {max} values, the most the grader "
-                                    "keeps."},
-    {FactId::check_failed, "Grading the answer file against itself failed while {step}, with {code}."},
-    {FactId::check_interrupted, "Grading the answer file against itself was interrupted by the break key."},
-    {FactId::check_not_ten, "Graded against itself, the answer file does not score 10: it gets \"{verdict}\" with "
-                            "{score}."},
-    {FactId::check_not_ten_no_verdict, "Graded against itself, the answer file does not score 10."},
-};
-
-const char* pattern_of(FactId id)
-{
-    for (const Wording& wording : WORDING)
-        if (wording.id == id)
-            return wording.pattern;
-    return "";
-}
-
-// How a line ends at the fact's position, after "ends at".
-std::string end_text(const Fact& fact)
-{
-    switch (fact.mark) {
-    case Mark::cr: return concat({"its CR at ", position_text(fact.at), context_text(fact.at)});
-    case Mark::end_mark:
-        return concat({"a 0x1A at ", position_text(fact.at), context_text(fact.at), ", which ends the file's data",
-                       unread_text(fact.unread)});
-    case Mark::data_end:
-        return concat({"the end of the file, at offset ", std::to_string(fact.at.offset), context_text(fact.at)});
-    default: return concat({"offset ", std::to_string(fact.at.offset)});
-    }
-}
-
-std::string why_text(const Fact& fact)
-{
-    std::string text = concat({fact.cut == TokenCut::yes
-                                   ? "the number written there is longer than 32 bytes, the most one value holds; "
-                                     "its first 32 bytes are read as one value, which "
-                                   : "it ",
-                               fault_text(fact)});
-    if (fact.read_failed_after)
-        text += "; the read after it failed";
-    return text;
-}
-
-std::string argument(const Fact& fact, TextView name)
-{
-    bool as_answer = fact.side == FileSide::answer || fact.answer_named;
-    std::string file = as_answer ? "the answer file" : "the output";
-    std::string owner = concat({file, "'s"});
-    if (name == "Own") return capitalised(owner);
-    if (name == "own") return owner;
-    if (name == "Name") return capitalised(file);
-    if (name == "name") return file;
-    if (name == "at") return position_text(fact.at);
-    if (name == "ctx") return context_text(fact.at);
-    if (name == "off") return std::to_string(fact.at.offset);
-    if (name == "off2") return std::to_string(fact.at2.offset);
-    if (name == "tok") return quoted(fact.bytes, fact.byte_count);
-    if (name == "v") return std::to_string(fact.value);
-    if (name == "v2") return std::to_string(fact.value2);
-    if (name == "hold") return holding_text(fact);
-    if (name == "n") return std::to_string(fact.count);
-    if (name == "nth") return with_article(fact.count);
-    if (name == "nth_bare") return ordinal(fact.count);
-    if (name == "code") return code_text(fact.code);
-    if (name == "unread") return unread_text(fact.unread);
-    if (name == "end") return end_text(fact);
-    if (name == "label") return role_text(fact, owner);
-    if (name == "Label") return capitalised(role_text(fact, owner));
-    if (name == "why") return why_text(fact);
-    if (name == "step") return place_text(fact.place);
-    if (name == "verdict") return std::string(verdict_text(fact.verdict));
-    if (name == "score") return std::to_string(fact.score);
-    if (name == "max") return std::to_string(MAX_VALUES);
-    if (name == "after")
-        return fact.byte_count > 0 ? concat({", after its first bytes ", quoted(fact.bytes, fact.byte_count)}) : "";
-    return concat({"{", name, "}"});
-}
-
-std::string sentence(const Fact& fact)
-{
-    TextView pattern = pattern_of(fact.id);
-    std::string text;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : TextView::npos;
-        if (close == TextView::npos) {
-            text += pattern[i];
-            continue;
-        }
-        text += argument(fact, pattern.substr(i + 1, close - i - 1));
-        i = close;
-    }
-    text += '\n';
-    return text;
-}
-
 void append(FactList& to, const FactList& from)
 {
     for (int i = 0; i < from.count && to.count < MAX_FACTS; ++i)
@@ -1035,22 +771,6 @@ void append(FactList& to, const FactList& from)
 }
 
 } // namespace
-
-static std::string code_meaning(std::uint16_t code)
-{
-    if (const char* meaning = meaning_of_code(code))
-        return meaning;
-    if (code == CODE_TOO_MANY_VALUES)
-        return "more values on both first lines than the grader keeps";
-    if (code >= DEVICE_FAILURE_BASE && code <= DEVICE_FAILURE_BASE + 31)
-        return concat({"device failure ", std::to_string(code - DEVICE_FAILURE_BASE)});
-    return concat({"error code ", std::to_string(code)});
-}
-
-std::string code_text(std::uint16_t code)
-{
-    return concat({"code ", std::to_string(code), " (", code_meaning(code), ")"});
-}
 
 RunSnapshot take_run_snapshot()
 {
@@ -1170,20 +890,198 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
     return b.list;
 }
 
-std::string render_facts(const FactList& facts)
+// ------------------------------------------------- the setter's warnings
+
+namespace {
+
+// An answer file's bytes, read here as the grader reads them: its data ends
+// at the first 0x1A, a line at a CR alone, a token is at most 32 non-blank
+// bytes.
+struct AnswerBytes {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t data_end; // the first 0x1A, else size
+};
+
+bool is_blank(std::uint8_t byte) { return byte <= 0x20; }
+
+// A position with its line (by CR, as the grader counts) and the bytes around it.
+Spot spot_in(const AnswerBytes& file, std::size_t offset, bool context)
 {
-    std::string text;
-    for (int i = 0; i < facts.count; ++i)
-        text += sentence(facts.fact[i]);
-    return text;
+    Spot s{};
+    s.given = true;
+    s.offset = offset;
+    s.line = 1 + count_cr(file.bytes, offset);
+    if (!context)
+        return s;
+    std::size_t before = std::min<std::size_t>(CONTEXT_BYTES, offset);
+    std::size_t after = std::min<std::size_t>(CONTEXT_BYTES, file.size - offset);
+    s.context = true;
+    s.before_length = static_cast<std::uint8_t>(before);
+    s.after_length = static_cast<std::uint8_t>(after);
+    std::memcpy(s.before, file.bytes + offset - before, before);
+    std::memcpy(s.after, file.bytes + offset, after);
+    return s;
 }
 
-std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts)
+// The end of the non-blank run at from, within the data.
+std::size_t run_end(const AnswerBytes& file, std::size_t from)
 {
-    return render_facts(facts_of_run(run, facts));
+    while (from < file.data_end && !is_blank(file.bytes[from]))
+        ++from;
+    return from;
 }
 
-std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& facts)
+bool hexadecimal_token(const std::uint8_t* token, std::size_t length)
 {
-    return render_facts(facts_of_answer_check(run, facts));
+    std::size_t i = length > 0 && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    return i < length && token[i] == '$';
+}
+
+Fact& add_warning(FactList& list, FactId id)
+{
+    Fact& fact = list.fact[list.count < MAX_FACTS ? list.count++ : MAX_FACTS - 1];
+    fact = Fact{};
+    fact.id = id;
+    fact.side = FileSide::answer;
+    fact.unread = -1;
+    return fact;
+}
+
+// Which warnings on numbers a place (the first line, the part (b) answer)
+// has had: each kind is said once per place, for the first number of that
+// kind, so that a line of a hundred such numbers leaves room for the rest.
+struct NumberWarned {
+    bool long_number;
+    bool hexadecimal;
+};
+
+// The warnings on one number the grader reads: longer than 32 bytes, or
+// hexadecimal. Returns where the grader's next read begins.
+std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t at, Role role, int number,
+                            NumberWarned& warned)
+{
+    std::size_t end = run_end(file, at);
+    std::size_t length = std::min<std::size_t>(end - at, TOKEN_MAX);
+    std::int32_t value = 0;
+    bool integer = parse_integer(file.bytes + at, length, &value);
+    if (end - at > TOKEN_MAX && !warned.long_number) {
+        warned.long_number = true;
+        Fact& fact = add_warning(list, FactId::warn_long_number);
+        fact.at = spot_in(file, at, true);
+        fact.mark = Mark::token;
+        set_token(fact, file.bytes + at, length);
+        fact.cut = TokenCut::yes;
+        fact.integer = integer ? Integer::yes : Integer::no;
+        fact.value = value;
+        fact.count = static_cast<std::int32_t>(std::min<std::size_t>(end - at, INT32_MAX));
+        fact.role = role;
+        fact.value2 = number;
+    }
+    if (integer && hexadecimal_token(file.bytes + at, length) && !warned.hexadecimal) {
+        warned.hexadecimal = true;
+        Fact& fact = add_warning(list, FactId::warn_hexadecimal);
+        fact.at = spot_in(file, at, true);
+        fact.mark = Mark::token;
+        set_token(fact, file.bytes + at, length);
+        fact.integer = Integer::yes;
+        fact.value = value;
+        fact.role = role;
+    }
+    return at + length;
+}
+
+} // namespace
+
+FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size)
+{
+    FactList list{};
+    const std::uint8_t* mark = std::find(bytes, bytes + size, END_OF_FILE_MARK);
+    AnswerBytes file{bytes, size, static_cast<std::size_t>(mark - bytes)};
+    std::size_t end = file.data_end;
+
+    // The first line: from its first non-blank byte to a CR.
+    std::size_t p = 0;
+    while (p < end && is_blank(bytes[p]))
+        ++p;
+    ValueList values{};
+    int count = 0;
+    NumberWarned line_warned{};
+    while (p < end && bytes[p] != CR) {
+        if (is_blank(bytes[p])) {
+            ++p;
+            continue;
+        }
+        std::size_t length = std::min<std::size_t>(run_end(file, p) - p, TOKEN_MAX);
+        std::int32_t value = 0;
+        if (count < MAX_VALUES && parse_integer(bytes + p, length, &value))
+            values.slot[++count] = value;
+        // A cut number's rest is read as the next value, warned about once.
+        bool after_cut = p >= TOKEN_MAX && !is_blank(bytes[p - 1]);
+        p = after_cut ? p + length : number_warnings(list, file, p, Role::first_line_value, count, line_warned);
+    }
+    Fact* repeated = nullptr;
+    for (int i = 1; i <= count; ++i) {
+        int times = times_on(values, count, values.slot[i]);
+        if (times < 2 || times_on(values, i - 1, values.slot[i]) > 0)
+            continue;
+        if (repeated == nullptr) {
+            repeated = &add_warning(list, FactId::warn_repeated_values);
+            repeated->value_count = static_cast<std::int16_t>(count);
+        }
+        add_entry(*repeated, values.slot[i], i, times, 0);
+    }
+
+    // The part (b) answer, then what follows it.
+    while (p < end && is_blank(bytes[p]))
+        ++p;
+    if (p < end) {
+        NumberWarned answer_warned{};
+        number_warnings(list, file, p, Role::part_b_answer, 0, answer_warned);
+        p = run_end(file, p);
+        for (;;) {
+            while (p < end && is_blank(bytes[p]))
+                ++p;
+            if (p >= end)
+                break;
+            std::size_t length = std::min<std::size_t>(run_end(file, p) - p, TOKEN_MAX);
+            std::int32_t value = 0;
+            if (run_end(file, p) - p <= TOKEN_MAX && parse_integer(bytes + p, length, &value)) {
+                Fact& fact = add_warning(list, FactId::warn_more_after_answer);
+                fact.at = spot_in(file, p, true);
+                fact.mark = Mark::token;
+                set_token(fact, bytes + p, length);
+                fact.integer = Integer::yes;
+                fact.value = value;
+                break;
+            }
+            p = run_end(file, p);
+        }
+    }
+
+    if (end + 1 < size) {
+        Fact& fact = add_warning(list, FactId::warn_end_mark);
+        fact.at = spot_in(file, end, true);
+        fact.mark = Mark::end_mark;
+        fact.unread = static_cast<std::int64_t>(size - end - 1);
+    }
+
+    // Line ends within the data: the first CR LF and the first LF alone.
+    std::size_t crlf = end;
+    std::size_t lone_lf = end;
+    for (std::size_t i = 0; i < end && (crlf == end || lone_lf == end); ++i) {
+        if (bytes[i] != LF)
+            continue;
+        if (i > 0 && bytes[i - 1] == CR)
+            crlf = std::min(crlf, i - 1);
+        else
+            lone_lf = std::min(lone_lf, i);
+    }
+    if (crlf < end && lone_lf < end) {
+        Fact& fact = add_warning(list, FactId::warn_mixed_line_ends);
+        fact.at = spot_in(file, crlf, false);
+        fact.mark = Mark::cr;
+        fact.at2 = spot_in(file, lone_lf, false);
+    }
+    return list;
 }
