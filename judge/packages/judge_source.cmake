@@ -1,6 +1,7 @@
 # A judge's ready source: the single source under a head that fixes the
 # protocol it speaks, for judges that compile the checker themselves and
-# take no definition of the admin's on their compiler line.
+# take no definition of the admin's on their compiler line. The head is a
+# CMake list of lines: none may hold a semicolon.
 #   cmake -DSINGLE_SOURCE=... -DOUTPUT=... -DJUDGE=kilonova|kilonova-legacy|infoarena|nerdarena
 #         -P judge_source.cmake
 
@@ -18,9 +19,9 @@ elseif(JUDGE STREQUAL "infoarena" OR JUDGE STREQUAL "nerdarena")
            "// as the attachment grader_EVALUATOR, EVALUATOR being the task's evaluator\n"
            "// (eval.cpp, say). It is run with no arguments where TASK.ok and TASK.out are.\n"
            "\n"
-           "// The points it gives a test graded 10 of 10; 6 and 4 are scaled to it. A\n"
-           "// multiple of 5 from 0 to 100: the points of all the task's tests add up to\n"
-           "// 100 at most, so 10 for a task of 10 tests, 5 for one of 20.\n"
+           "// The points it gives a test graded 10 of 10, which 6 and 4 are scaled to:\n"
+           "// a multiple of 5 from 0 to 100. The points of all the task's tests add up\n"
+           "// to 100 at most: 10 for a task of 10 tests, 5 for one of 20.\n"
            "#define TAMOR_JUDGE_TEST_POINTS 10\n")
 else()
   message(FATAL_ERROR "judge_source.cmake: unknown JUDGE '${JUDGE}'")
