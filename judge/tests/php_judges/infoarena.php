@@ -23,8 +23,13 @@ file_put_contents("$root/config.php", preg_replace(
     ["/'--write-me-IA_ROOT_DIR--'/", '/--write-me-IA_URL_HOST--/', '/--write-me-[A-Z_]+--/'],
     [var_export($root, true), 'http://localhost', 'unused'],
     file_get_contents("$checkout/config.php.sample")));
-file_put_contents("$root/eval/config.php", str_replace("dirname(\$argv[0]) . '/../config.php'",
-    var_export("$root/config.php", true), file_get_contents("$checkout/eval/config.php.sample")));
+// Compiling may take 60 s rather than 15: the machines that run these
+// tests are shared.
+$eval_config = str_replace("dirname(\$argv[0]) . '/../config.php'", var_export("$root/config.php", true),
+                           file_get_contents("$checkout/eval/config.php.sample"));
+$eval_config = preg_replace("/define\('IA_JUDGE_COMPILE_TIMELIMIT', [^)]*\)/",
+                            "define('IA_JUDGE_COMPILE_TIMELIMIT', 60000)", $eval_config);
+file_put_contents("$root/eval/config.php", $eval_config);
 require_once "$root/eval/config.php";
 foreach (glob("$checkout/common/*") as $path) {
     @symlink($path, IA_ROOT_DIR . 'common/' . basename($path));

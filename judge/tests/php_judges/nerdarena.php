@@ -24,6 +24,9 @@ $settings = [
     'ISOLATE_COMMAND' => __DIR__ . '/isolate',
     'ISOLATE_BOX' => "$work/isolate/0/box/",
     'LOCALE' => 'C.UTF-8',
+    // Compiling may take 60 s rather than 15: the machines that run these
+    // tests are shared.
+    'EVAL_COMPILE_TIME_LIMIT' => 60.0,
 ];
 foreach ($settings as $name => $value) {
     $config = preg_replace("/const $name = [^;]*;/", "const $name = " . var_export($value, true) . ';', $config);
