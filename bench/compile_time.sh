@@ -1,7 +1,9 @@
 #!/bin/bash
 # The compile time of the judges' ready sources against a minimal testlib.h
 # checker (registerTestlibCmd, two readInt, quitf), each with the judge's
-# own compiler line, side by side with hyperfine (A B B A).
+# own compiler line, side by side with hyperfine (A B B A): the medians of
+# the wall times, and the CPU time (user and system, the compiler's
+# processes included), which a machine shared with other work changes less.
 # Usage: bench/compile_time.sh JUDGE_PACKAGES TESTLIB_H [RUNS]
 set -euo pipefail
 packages=$(cd "$1" && pwd)
@@ -43,7 +45,14 @@ times = {}
 for path in sys.argv[1:]:
     for result in json.load(open(path))["results"]:
         times.setdefault(result["command"], []).extend(result["times"])
+cpu = {}
+for path in sys.argv[1:]:
+    for result in json.load(open(path))["results"]:
+        cpu.setdefault(result["command"], []).append(result["user"] + result["system"])
 ours, theirs = statistics.median(times["ours"]), statistics.median(times["testlib"])
-print(f"ours {ours:.3f} s, testlib {theirs:.3f} s (medians of {len(times['ours'])} runs each): {ours / theirs:.2f}")
+ours_cpu, theirs_cpu = statistics.mean(cpu["ours"]), statistics.mean(cpu["testlib"])
+print(f"wall: ours {ours:.3f} s, testlib {theirs:.3f} s (medians of {len(times['ours'])} runs each): "
+      f"{ours / theirs:.2f}; CPU (user + system, means): ours {ours_cpu:.3f} s, testlib {theirs_cpu:.3f} s: "
+      f"{ours_cpu / theirs_cpu:.2f}")
 PY
 done
