@@ -236,7 +236,7 @@ endfunction()
 string(APPEND text
   "// tamor-judge in one file, made by the build from the sources of the tree\n"
   "// (cmake/single_source.cmake): edit those, never this. Compile it alone:\n"
-  "//   g++ -std=c++17 -O2 -o tamor-judge tamor-judge.cpp\n\n")
+  "//   g++ -std=c++14 -O2 -o tamor-judge tamor-judge.cpp\n\n")
 # The definitions the build gives these sources, which a judge's compiler
 # line does not.
 if(DEFINITIONS)

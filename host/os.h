@@ -165,3 +165,9 @@ int os_usable_cpus();
 // Swaps two existing paths in one step, so that each name always names one
 // of them; false when the system cannot, and nothing was changed.
 bool os_exchange_paths(const char* first, const char* second);
+
+// --- For a judge that names no files ----------------------------------------
+
+// Calls visit with the name of each entry of the current folder ("." and
+// ".." left out); false when the folder cannot be listed.
+bool os_each_name_here(void (*visit)(const char* name, void* context), void* context);

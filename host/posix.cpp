@@ -8,7 +8,9 @@
 #include <cmath>
 #include <csetjmp>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -439,4 +441,20 @@ bool os_exchange_paths(const char* first, const char* second)
     // number: not every C library has a function for it.
     constexpr unsigned EXCHANGE = 2; // RENAME_EXCHANGE
     return syscall(SYS_renameat2, AT_FDCWD, first, AT_FDCWD, second, EXCHANGE) == 0;
+}
+
+bool os_each_name_here(void (*visit)(const char* name, void* context), void* context)
+{
+    DIR* folder = opendir(".");
+    if (folder == nullptr)
+        return false;
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            visit(entry->d_name, context);
+        errno = 0;
+    }
+    bool whole = errno == 0;
+    closedir(folder);
+    return whole;
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -497,3 +498,18 @@ int os_usable_cpus()
 // Windows has no exchange of two folders in one step: the caller moves the
 // old one aside and the new one in.
 bool os_exchange_paths(const char*, const char*) { return false; }
+
+bool os_each_name_here(void (*visit)(const char* name, void* context), void* context)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("*", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
+            visit(found.cFileName, context);
+    } while (FindNextFileA(search, &found));
+    bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return whole;
+}

@@ -17,6 +17,16 @@
 #include "judge/protocols/protocol.h"
 #include "version.h"
 
+// A build for one judge speaks that judge's protocol alone, named or not:
+// TAMOR_JUDGE_PROTOCOL names it (CMS_PROTOCOL, KILONOVA_PROTOCOL, ...).
+// CMS and Kilonova call their checker with three paths, as testlib judges
+// do, but in other orders, and a judge that compiles the checker's source
+// takes no definition of the admin's: the source carries it. Such a build
+// is a checker alone.
+#if defined(TAMOR_JUDGE_PROTOCOL) && !defined(TAMOR_JUDGE_CHECKER_ONLY)
+#define TAMOR_JUDGE_CHECKER_ONLY
+#endif
+
 // The checker alone, without the contest command: what judges compile from
 // the single source, where every second of compiling is paid per submission.
 #ifndef TAMOR_JUDGE_CHECKER_ONLY
@@ -26,17 +36,19 @@
 namespace {
 
 
-constexpr const Protocol* PROTOCOLS[] = {&KATTIS_PROTOCOL, &DOMJUDGE_PROTOCOL, &CMS_PROTOCOL,
-                                         &TESTLIB_PROTOCOL, &EJUDGE_PROTOCOL,  &EXPLAIN_PROTOCOL};
+constexpr const Protocol* PROTOCOLS[] = {&KATTIS_PROTOCOL,   &DOMJUDGE_PROTOCOL,        &CMS_PROTOCOL,
+                                         &TESTLIB_PROTOCOL,  &EJUDGE_PROTOCOL,          &EXPLAIN_PROTOCOL,
+                                         &KILONOVA_PROTOCOL, &KILONOVA_LEGACY_PROTOCOL, &INFOARENA_PROTOCOL};
 
-// A build for one judge speaks that judge's protocol alone, named or not:
-// CMS calls its checker with three paths, as testlib judges do, but in the
-// other order, so its package must not depend on how it is called.
-#ifdef TAMOR_JUDGE_ONLY_CMS
-constexpr bool CMS_ONLY = true;
+// The one protocol of a build for one judge; nullptr in the general build.
+const Protocol* fixed_protocol()
+{
+#ifdef TAMOR_JUDGE_PROTOCOL
+    return &TAMOR_JUDGE_PROTOCOL;
 #else
-constexpr bool CMS_ONLY = false;
+    return nullptr;
 #endif
+}
 
 bool write_stream(HostHandle handle, TextView text) { return os_write_all(handle, text.data(), text.size()); }
 
@@ -44,11 +56,10 @@ std::string usage()
 {
     std::string text = "usage:\n";
     for (const Protocol* protocol : PROTOCOLS)
-        if (!CMS_ONLY || protocol == &CMS_PROTOCOL)
+        if (fixed_protocol() == nullptr || protocol == fixed_protocol())
             text.append("  ").append(protocol->usage).append("\n");
 #ifndef TAMOR_JUDGE_CHECKER_ONLY
-    if (!CMS_ONLY)
-        text.append("  ").append(CONTEST_USAGE_LINE).append("\n");
+    text.append("  ").append(CONTEST_USAGE_LINE).append("\n");
 #endif
     text += "  tamor-judge --help | --version\n";
     text += "An output on a pipe may be waited on TAMOR_JUDGE_TIME_LIMIT seconds (default 10).\n";
@@ -135,12 +146,34 @@ int deliver(const Protocol& protocol, const Call& call, const Reply& reply)
     return fallback.status;
 }
 
-const Protocol* protocol_named(const char* name)
+// The protocol that speaks: the build's own, else the one named first
+// (taken off the arguments), else testlib's: every testlib-style judge calls
+// its checker with the paths alone.
+const Protocol* protocol_of_call(char*** args, int* count)
 {
-    for (const Protocol* protocol : PROTOCOLS)
-        if (std::strcmp(name, protocol->name) == 0)
-            return protocol;
-    return nullptr;
+    if (fixed_protocol() != nullptr)
+        return fixed_protocol();
+    if (*count > 0)
+        for (const Protocol* protocol : PROTOCOLS)
+            if (std::strcmp((*args)[0], protocol->name) == 0) {
+                ++*args;
+                --*count;
+                return protocol;
+            }
+    return &TESTLIB_PROTOCOL;
+}
+
+void add_name(const char* name, void* names) { static_cast<std::vector<std::string>*>(names)->push_back(name); }
+
+// The files of a judge that names none, from the names in the current folder.
+void find_task_files(Call* call)
+{
+    std::vector<std::string> names;
+    if (!os_each_name_here(add_name, &names)) {
+        call->problem = "cannot list the current folder";
+        return;
+    }
+    choose_task_files(names, call);
 }
 
 } // namespace
@@ -163,27 +196,18 @@ int main(int argc, char** argv)
                    : 1;
 
 #ifndef TAMOR_JUDGE_CHECKER_ONLY
-    if (!CMS_ONLY && argc > 1 && std::strcmp(argv[1], "contest") == 0)
+    if (argc > 1 && std::strcmp(argv[1], "contest") == 0)
         return run_contest(argc - 2, argv + 2);
 #endif
     char** args = argc > 1 ? argv + 1 : argv + argc;
     int count = argc > 1 ? argc - 1 : 0;
-    // A call without a protocol's name is testlib's: every testlib-style
-    // judge calls its checker with the paths alone.
-    const Protocol* protocol = &CMS_PROTOCOL;
-    if (!CMS_ONLY) {
-        protocol = count > 0 ? protocol_named(args[0]) : nullptr;
-        if (protocol != nullptr) {
-            ++args;
-            --count;
-        } else {
-            protocol = &TESTLIB_PROTOCOL;
-        }
-    }
+    const Protocol* protocol = protocol_of_call(&args, &count);
 
     Call call;
     call.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     protocol->parse(args, count, &call);
+    if (call.problem.empty() && call.files_in_folder)
+        find_task_files(&call);
     Outcome outcome =
         call.problem.empty() ? grade_files(call.answer, call.output, call.language) : judge_error(call.problem);
     return deliver(*protocol, call, protocol->reply(call, outcome));

@@ -10,7 +10,7 @@
 set(exec_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(text_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-foreach(package kattis domjudge cms testlib ejudge dmoj polygon)
+foreach(package kattis domjudge cms testlib ejudge dmoj polygon kilonova infoarena nerdarena)
   file(REMOVE_RECURSE "${OUT}/${package}")
 endforeach()
 
@@ -81,3 +81,28 @@ put_licence(dmoj)
 put_text("${SOURCE}/polygon-README" polygon README)
 put_text("${SINGLE_SOURCE}" polygon tamor-judge.cpp)
 put_licence(polygon)
+
+# Judges that compile the checker from its source under a name of their
+# choosing and take no definition of the admin's: each source carries the
+# protocol it speaks on its first lines (judge_source.cmake).
+function(put_judge_source judge folder name)
+  file(MAKE_DIRECTORY "${OUT}/${folder}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DSINGLE_SOURCE=${SINGLE_SOURCE} -DOUTPUT=${OUT}/${folder}/${name}
+                          -DJUDGE=${judge} -P "${SOURCE}/judge_source.cmake" COMMAND_ERROR_IS_FATAL ANY)
+  file(CHMOD "${OUT}/${folder}/${name}" FILE_PERMISSIONS ${text_mode})
+endfunction()
+
+# Kilonova: checker.cpp (standard) or checker_legacy.cpp (legacy).
+put_judge_source(kilonova kilonova checker.cpp)
+put_judge_source(kilonova-legacy kilonova checker_legacy.cpp)
+put_text("${SOURCE}/kilonova-README" kilonova README)
+put_licence(kilonova)
+
+# infoarena and NerdArena: the task's evaluator, the attachment
+# grader_eval.cpp for a task whose evaluator is eval.cpp.
+put_judge_source(infoarena infoarena grader_eval.cpp)
+put_text("${SOURCE}/infoarena-README" infoarena README)
+put_licence(infoarena)
+put_judge_source(nerdarena nerdarena grader_eval.cpp)
+put_text("${SOURCE}/nerdarena-README" nerdarena README)
+put_licence(nerdarena)

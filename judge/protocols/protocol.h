@@ -23,6 +23,11 @@ struct Call {
     int max_score = FULL_SCORE;
     Language language = Language::en; // the explanations': the locale's, or the call's own choice
     std::string problem;   // a call that cannot be graded: why (the files are not read)
+    // The judge names no files: they are the ones in the current folder that
+    // choose_task_files picks, kept here.
+    bool files_in_folder = false;
+    std::string found_answer;
+    std::string found_output;
 };
 
 struct FileWrite {
@@ -55,6 +60,14 @@ extern const Protocol CMS_PROTOCOL;
 extern const Protocol TESTLIB_PROTOCOL;
 extern const Protocol EJUDGE_PROTOCOL;
 extern const Protocol EXPLAIN_PROTOCOL;
+extern const Protocol KILONOVA_PROTOCOL;
+extern const Protocol KILONOVA_LEGACY_PROTOCOL;
+extern const Protocol INFOARENA_PROTOCOL;
+
+// For a call with files_in_folder: picks the files from the names in the
+// current folder (the one TASK.ok, and TASK.out beside it, whether it is
+// there or not), or sets the call's problem.
+void choose_task_files(const std::vector<std::string>& names, Call* call);
 
 // All of the grader's lines, then why it came to them, then the answer
 // file's warnings: the jury's text.

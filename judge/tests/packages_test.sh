@@ -9,6 +9,7 @@ sources=$2
 judge_cms=$3
 licence=$4
 single_source=$5
+tests=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=expect.sh
@@ -28,7 +29,8 @@ mkdir "$work/domjudge" "$work/domjudge/pass"
 
 # Every package travels alone, so each carries the licence: the zip as
 # unpacked above, the folders as they are uploaded.
-for package in domjudge packages/kattis/tamor packages/cms packages/testlib packages/ejudge packages/dmoj packages/polygon; do
+for package in domjudge packages/kattis/tamor packages/cms packages/testlib packages/ejudge packages/dmoj packages/polygon \
+  packages/kilonova packages/infoarena packages/nerdarena; do
   expect "$package carries the licence" same \
     "$(cmp -s "$licence" "$work/$package/LICENSE" && echo same || echo "missing or different")"
 done
@@ -123,5 +125,56 @@ status=0; "$work/dmoj-compile/_aux_file" "$work/input" "$work/output" "$work/ans
 expect "polygon partial status" 7 "$status"
 expect "polygon result file" 'outcome = "points" points = "6"' \
   "$(grep -o 'outcome = "points" points = "[0-9]*"' "$work/result.xml")"
+
+# Kilonova: both sources compiled and called as Kilonova does, their
+# results read by its parsers, mirrored (kilonova_test.py).
+status=0; /usr/bin/python3 "$tests/kilonova_test.py" "$work/packages/kilonova" >"$work/kilonova.log" || status=$?
+expect "kilonova package (kilonova_test.py)" 0 "$status"
+[ "$status" -eq 0 ] || cat "$work/kilonova.log"
+
+# infoarena (-m32 for .cpp, -m64 for .cpp-64) and NerdArena (-m64): the
+# evaluator compiled alone with the judge's line (eval/utilities.php at
+# infoarena 57d0901, Config.php.sample at NerdArena 12f1f67), warnings
+# included, then run with no arguments where the test's files are.
+# infoarena's -m64 line is NerdArena's, on the same source.
+evaluator_folder() { # folder answer [output]: a test's folder as the judge lays it out
+  mkdir -p "$1"
+  echo "the test's input" >"$1/tamor.in"
+  cp "$2" "$1/tamor.ok"
+  if [ $# -gt 2 ]; then cp "$3" "$1/tamor.out"; fi
+}
+for build in infoarena:-m32 nerdarena:-m64; do
+  judge=${build%%:*}
+  bits=${build#*:}
+  mkdir "$work/$judge$bits"
+  cp "$work/packages/$judge/grader_eval.cpp" "$work/$judge$bits/main.cpp"
+  (cd "$work/$judge$bits" && g++ "$bits" -DINFOARENA -Wall -O2 -static -std=c++14 main.cpp -o main -lm) \
+    2>"$work/$judge$bits.err" || true
+  expect "$judge compiles its evaluator with $bits without a word" "" "$(cat "$work/$judge$bits.err")"
+  evaluator_folder "$work/$judge$bits/test" "$work/answer" "$work/output"
+  status=0; (cd "$work/$judge$bits/test" && env -i PATH=/usr/bin ../main </dev/null >../out 2>../err) || status=$?
+  expect "$judge$bits status" 0 "$status"
+  expect "$judge$bits points" 6 "$(cat "$work/$judge$bits/out")"
+  expect "$judge$bits message" "Cerinta b gresita! punctaj final=6" "$(cat "$work/$judge$bits/err")"
+  evaluator_folder "$work/$judge$bits/missing" "$work/answer"
+  status=0; (cd "$work/$judge$bits/missing" && ../main </dev/null >../out 2>../err) || status=$?
+  expect "$judge$bits missing output" "0 0 Fisier inexistent punctaj final=0" \
+    "$status $(cat "$work/$judge$bits/out") $(cat "$work/$judge$bits/err")"
+  evaluator_folder "$work/$judge$bits/broken" "$work/empty-answer" "$work/output"
+  status=0; (cd "$work/$judge$bits/broken" && ../main </dev/null >../out 2>/dev/null) || status=$?
+  expect "$judge$bits unusable answer file: no score, a non-zero status" "1 " "$status $(cat "$work/$judge$bits/out")"
+done
+# The points of a full test, set on the source's first lines.
+mkdir "$work/points"
+sed '0,/^#define TAMOR_JUDGE_TEST_POINTS 10$/s//#define TAMOR_JUDGE_TEST_POINTS 5/' \
+  "$work/packages/infoarena/grader_eval.cpp" >"$work/points/main.cpp"
+(cd "$work/points" && g++ -m64 -DINFOARENA -Wall -O2 -std=c++14 main.cpp -o main -lm)
+evaluator_folder "$work/points/test" "$work/answer" "$work/output"
+expect "5 points a test: 6 of 10 is 3" 3 "$(cd "$work/points/test" && ../main 2>/dev/null)"
+sed '0,/^#define TAMOR_JUDGE_TEST_POINTS 10$/s//#define TAMOR_JUDGE_TEST_POINTS 12/' \
+  "$work/packages/infoarena/grader_eval.cpp" >"$work/points/main.cpp"
+(cd "$work/points" && g++ -std=c++14 -fsyntax-only main.cpp) >"$work/points.err" 2>&1 || true
+expect "12 points a test does not compile: 6 of 10 would be 7.2" yes \
+  "$(grep -q 'must be a multiple of 5' "$work/points.err" && echo yes || echo no)"
 
 [ "$failures" -eq 0 ]

@@ -364,6 +364,11 @@ TEST(Judges, ReportAWrongCallWithTheirOwnJudgeErrorStatus)
         {{"ejudge", "a", "b"}, 6, false},
         {{"ejudge", "a", "b", "c", "d"}, 6, false},
         {{"explain", "a"}, 2, false},
+        // Kilonova reads no status: an empty standard output is its judge
+        // error, "Invalid score" or "Wrong checker output".
+        {{"kilonova", "a", "b"}, 1, false},
+        {{"kilonova-legacy", "a", "b", "c", "d"}, 1, false},
+        {{"infoarena", "a"}, 1, false},
     };
     for (const Call& call : calls) {
         std::string name;
