@@ -12,12 +12,15 @@
 #
 # Two uses:
 #   include(cmake/single_source.cmake)
-#   tamor_single_source(TARGET OUTPUT POSIX file... WIN32 file...)
+#   tamor_single_source(TARGET OUTPUT POSIX file... WIN32 file... [COLD folder...])
 #       at configure time: gathers TARGET's sources and those of the
 #       libraries it links, and adds the build step that writes OUTPUT.
 #       POSIX and WIN32 name the sources that differ per system; the build's
 #       own system picks one list for its targets, the single source takes
-#       both.
+#       both. COLD names the folders whose sources run once per call
+#       (messages, explanations, protocols): g++ optimises them at -O1
+#       whatever the judge's line asks, which halves the time a judge waits
+#       for the compiler, while the grading itself keeps the judge's level.
 #   cmake -DMANIFEST=file -P cmake/single_source.cmake
 #       the build step itself.
 
@@ -46,7 +49,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endfunction()
 
   function(tamor_single_source target output)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "POSIX;WIN32")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "POSIX;WIN32;COLD")
     foreach(file IN LISTS arg_POSIX arg_WIN32)
       cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${PROJECT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE file)
       list(APPEND platform ${file})
@@ -110,6 +113,7 @@ set(POSIX "@arg_POSIX@")
 set(WIN32 "@arg_WIN32@")
 set(INCLUDE_DIRS "@include_dirs@")
 set(DEFINITIONS "@definitions@")
+set(COLD "@arg_COLD@")
 ]] @ONLY)
 
     # The headers each file includes are found by the step itself and
@@ -246,8 +250,24 @@ if(DEFINITIONS)
   endforeach()
   string(APPEND text "\n")
 endif()
+# GCC alone: clang has no such pragma, and at -O0 nothing is raised.
+set(cold_begin "#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)\n#pragma GCC push_options\n#pragma GCC optimize(\"O1\")\n#endif\n")
+set(cold_end "#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)\n#pragma GCC pop_options\n#endif\n")
 foreach(file IN LISTS SOURCES)
+  cmake_path(RELATIVE_PATH file BASE_DIRECTORY ${ROOT} OUTPUT_VARIABLE relative)
+  set(cold FALSE)
+  foreach(folder IN LISTS COLD)
+    if(relative MATCHES "^${folder}/")
+      set(cold TRUE)
+    endif()
+  endforeach()
+  if(cold)
+    string(APPEND text "${cold_begin}")
+  endif()
   inline(${file})
+  if(cold)
+    string(APPEND text "${cold_end}")
+  endif()
 endforeach()
 foreach(file IN LISTS WIN32 POSIX)
   inline_headers_of(${file})
