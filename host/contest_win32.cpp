@@ -100,7 +100,8 @@ int os_open_beneath(OsFile, const char* folder_path, const char* relative, HostH
             break;
         at = end + 1;
     }
-    switch (os_open_at_once(path.c_str(), handle, kind)) {
+    HostOpenProblem problem = HostOpenProblem::none;
+    switch (os_open_at_once(path.c_str(), handle, kind, &problem)) {
     case 0: return 0;
     case 2: case 3: return ENOENT;
     case 4: return EMFILE;
