@@ -95,3 +95,11 @@ text ref-blank-first '\r\n1 2 3\r\n6\r\n'
 seed self-blank-first-line 128 0 0 0 0 0 "$scratch/ref-blank-first" "$scratch/none"
 text ref-no-b '1 2 3\r\n\r\n'
 seed self-no-part-b 128 0 0 0 0 0 "$scratch/ref-no-b" "$scratch/none"
+
+# The answer file graded against itself in reads of 3 bytes, the 32nd of
+# them interrupted by the break key right after a token of 32 bytes: the
+# run ends inside a read_integer, and the log must still tell the token
+# before it whole. Kept as the fuzzer found it.
+base64 -d >"$out/break-after-full-token" <<'SEED'
+kCAg////AyAgIAQBMDAwMAADATAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMTg0NDY3NDQwNgIEAAAACgAyMw0KMw0KMzcQOTU2CggEMwA2Cg==
+SEED
