@@ -33,9 +33,7 @@ struct Side {
     FileSide side;
     const TextFile& file;
     std::int64_t size; // -1: not known
-    // Where line 1 ends at a CR, when the run found it: lines after it can be
-    // counted from there even when the file's first block is gone.
-    std::uint64_t line_one_end;
+    const LineBook& lines;
 
     const ScanLog& log() const { return file.log; }
     Region buffer() const
@@ -64,36 +62,42 @@ struct Side {
     }
 };
 
-int count_cr(const std::uint8_t* from, std::uint64_t count)
+// The line and column of an offset: from what the keeper found as the
+// blocks passed, else from the bytes at hand from the file's start.
+LinePlace place_of(const Side& side, std::uint64_t offset)
 {
-    return static_cast<int>(std::count(from, from + count, CR));
-}
-
-// The line of an offset as the grader counts lines, or 0 when the bytes
-// before it are not at hand.
-std::int32_t line_of(const Side& side, std::uint64_t offset)
-{
-    if (const std::uint8_t* bytes = side.at(0, offset))
-        return 1 + count_cr(bytes, offset);
-    // The first block and the one after it, together.
-    Region first = side.first_block();
-    Region block = side.buffer();
-    if (first.bytes != nullptr && block.start == first.end && holds(block, block.start, offset))
-        return 1 + count_cr(first.bytes, first.end) + count_cr(block.bytes, offset - block.start);
-    if (side.line_one_end != UNKNOWN && offset >= side.line_one_end) {
-        if (const std::uint8_t* bytes = side.at(side.line_one_end, offset))
-            return 1 + count_cr(bytes, offset - side.line_one_end);
+    LinePlace place = place_in_book(side.lines, side.log(), side.size, offset);
+    if (place.line > 0)
+        return place;
+    LineCount count = LINE_COUNT_START;
+    if (const std::uint8_t* bytes = side.at(0, offset)) {
+        count_lines(&count, bytes, offset);
+    } else {
+        // The first block and the one after it, together.
+        Region first = side.first_block();
+        Region block = side.buffer();
+        if (first.bytes == nullptr || block.start != first.end || !holds(block, block.start, offset))
+            return LinePlace{0, 0};
+        count_lines(&count, first.bytes, first.end);
+        count_lines(&count, block.bytes, offset - block.start);
     }
-    return 0;
+    int next = NEXT_UNKNOWN;
+    if (const std::uint8_t* byte = side.at(offset, offset + 1))
+        next = *byte;
+    else if (side.size >= 0 && offset == static_cast<std::uint64_t>(side.size))
+        next = NEXT_NONE;
+    return place_after(count, next);
 }
 
-// A position; known_line when the caller knows its line without the bytes.
-Spot spot(const Side& side, std::uint64_t offset, bool context, std::int32_t known_line = 0)
+// A position, with the bytes around it when context is asked for.
+Spot spot(const Side& side, std::uint64_t offset, bool context)
 {
     Spot s{};
     s.given = true;
     s.offset = offset;
-    s.line = known_line > 0 ? known_line : line_of(side, offset);
+    LinePlace place = place_of(side, offset);
+    s.line = place.line;
+    s.column = place.column;
     if (!context)
         return s;
     Region region = side.holding(offset, offset);
@@ -179,27 +183,23 @@ void set_token(Fact& fact, const std::uint8_t* bytes, std::size_t length)
 
 Builder builder_of(const RunSnapshot& run, const ExplainFacts& facts, bool self_check)
 {
-    const TextFile& s = run.grading.contestant_file;
-    // The output's first line is line 1 up to the CR that the run found
-    // ending it, once the run has gone past it.
-    bool line_one_known = s.log.line_seek.end == ScanEnd::line_end && s.log.file_seek.end != ScanEnd::none;
     return Builder{run,
-                   Side{FileSide::answer, run.grading.reference_file, facts.answer_size, UNKNOWN},
-                   Side{FileSide::output, s, self_check ? facts.answer_size : facts.output_size,
-                        line_one_known ? s.log.line_seek.stop : UNKNOWN},
+                   Side{FileSide::answer, run.grading.reference_file, facts.answer_size, run.answer_lines},
+                   Side{FileSide::output, run.grading.contestant_file,
+                        self_check ? facts.answer_size : facts.output_size, run.output_lines},
                    self_check};
 }
 
 // A token that the reading refused or a read that failed during it.
 // code: the code that the run took or ended with for that read.
-void token_failure(Builder& b, const Side& side, Role role, int number, std::uint16_t code, std::int32_t known_line)
+void token_failure(Builder& b, const Side& side, Role role, int number, std::uint16_t code)
 {
     const ScanLog& log = side.log();
     const ScanRecord& scan = log.token_scan;
     std::uint64_t offset = scan.stop - log.token_length;
     if (code != CODE_INVALID_NUMBER || log.token_fault == NumberFault::none) {
         Fact& fact = b.add(FactId::read_failed_in_token, side);
-        fact.at = spot(side, scan.stop, false, known_line);
+        fact.at = spot(side, scan.stop, false);
         fact.code = code;
         fact.role = role;
         fact.count = number;
@@ -207,7 +207,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
         return;
     }
     Fact& refused = b.add(FactId::not_an_integer, side);
-    refused.at = spot(side, offset, true, known_line);
+    refused.at = spot(side, offset, true);
     refused.mark = Mark::token;
     refused.integer = Integer::no;
     refused.role = role;
@@ -216,7 +216,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
     set_token(refused, log.token, log.token_length);
 
     Fact& why = b.add(FactId::why_refused, side);
-    why.at = spot(side, offset, false, known_line);
+    why.at = spot(side, offset, false);
     why.mark = Mark::token;
     set_token(why, log.token, log.token_length);
     why.fault = log.token_fault;
@@ -228,7 +228,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
 
 // The notes on the first hexadecimal and the first cut token of a first
 // line that ends at line_end, when their bytes are at hand (or kept).
-void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end, std::int32_t known_line)
+void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end)
 {
     const ScanLog& log = side.log();
     const TokenPlace& hex = log.first_hex_token;
@@ -237,21 +237,21 @@ void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end, std:
         std::int32_t value = 0;
         if (bytes != nullptr && parse_integer(bytes, hex.length, &value)) {
             Fact& fact = b.add(FactId::hexadecimal, side);
-            fact.at = spot(side, hex.offset, false, known_line);
+            fact.at = spot(side, hex.offset, false);
             fact.mark = Mark::token;
             set_token(fact, bytes, hex.length);
             fact.integer = Integer::yes;
             fact.value = value;
         } else {
             Fact& fact = b.add(FactId::hexadecimal_far, side);
-            fact.at = spot(side, hex.offset, false, known_line);
+            fact.at = spot(side, hex.offset, false);
         }
     }
     const TokenPlace& cut = log.first_cut_token;
     if (cut.length > 0 && cut.offset < line_end && cut_of(side, cut.offset, cut.length, cut.cut) == TokenCut::yes) {
         const std::uint8_t* bytes = side.at(cut.offset, cut.offset + cut.length);
         Fact& fact = b.add(bytes != nullptr ? FactId::cut_in_line : FactId::cut_in_line_far, side);
-        fact.at = spot(side, cut.offset, false, known_line);
+        fact.at = spot(side, cut.offset, false);
         fact.cut = TokenCut::yes;
         if (bytes != nullptr) {
             fact.mark = Mark::token;
@@ -278,13 +278,13 @@ std::uint64_t first_lf(const Side& side, std::uint64_t from, std::uint64_t to)
     return UNKNOWN;
 }
 
-void lf_blank(Builder& b, const Side& side, std::uint64_t from, std::uint64_t to, std::int32_t known_line)
+void lf_blank(Builder& b, const Side& side, std::uint64_t from, std::uint64_t to)
 {
     std::uint64_t lf = first_lf(side, from, to);
     if (lf == UNKNOWN)
         return;
     Fact& fact = b.add(FactId::lf_blank, side);
-    fact.at = spot(side, lf, false, known_line);
+    fact.at = spot(side, lf, false);
     fact.mark = Mark::lf;
 }
 
@@ -309,8 +309,7 @@ Integer next_token(const Side& side, std::uint64_t next, Fact& fact)
 }
 
 // A first line that goes on at next after count values.
-void goes_on(Builder& b, const Side& side, const ValueList& values, int count, std::uint64_t next,
-             std::int32_t known_line)
+void goes_on(Builder& b, const Side& side, const ValueList& values, int count, std::uint64_t next)
 {
     bool is_answer = side.side == FileSide::answer;
     Fact probe{};
@@ -325,7 +324,7 @@ void goes_on(Builder& b, const Side& side, const ValueList& values, int count, s
     else
         id = is_answer ? FactId::answer_line_goes_on : FactId::first_line_goes_on;
     Fact& fact = b.add(id, side);
-    fact.at = spot(side, next, true, known_line);
+    fact.at = spot(side, next, true);
     fact.count = count + 1;
     set_values(fact, values, count);
     if (integer != Integer::unstated) {
@@ -336,14 +335,13 @@ void goes_on(Builder& b, const Side& side, const ValueList& values, int count, s
 }
 
 // A first line that ends at the stop of seek after count values.
-void line_ends(Builder& b, const Side& side, const ValueList& values, int count, const ScanRecord& seek,
-               std::int32_t known_line)
+void line_ends(Builder& b, const Side& side, const ValueList& values, int count, const ScanRecord& seek)
 {
     FactId id = FactId::first_line_ends;
     if (count == 0)
         id = seek.end == ScanEnd::data_end && seek.stop == 0 ? FactId::output_empty : FactId::first_line_empty;
     Fact& fact = b.add(id, side);
-    fact.at = spot(side, seek.stop, id != FactId::output_empty, known_line);
+    fact.at = spot(side, seek.stop, id != FactId::output_empty);
     fact.mark = mark_of(seek.end);
     if (fact.mark == Mark::end_mark)
         fact.unread = unread_after(side, seek.stop);
@@ -377,28 +375,28 @@ void count_facts(Builder& b)
     if (out_seek.end == ScanEnd::non_blank) {
         // The answer's line ended with n values; the output's goes on.
         std::uint64_t next = out_seek.stop;
-        line_ends(b, ans, g.reference_values, n, ans_seek, 0);
-        first_line_notes(b, ans, ans_seek.stop, 0);
-        goes_on(b, out, g.contestant_values, n, next, 1);
+        line_ends(b, ans, g.reference_values, n, ans_seek);
+        first_line_notes(b, ans, ans_seek.stop);
+        goes_on(b, out, g.contestant_values, n, next);
         // The seek began right after value n: an LF in the blanks it
         // passed is why the line went on.
         std::uint64_t lf = first_lf(out, out_seek.start, next);
         if (lf != UNKNOWN) {
             Fact& fact = b.add(FactId::lf_runs_on, out);
-            fact.at = spot(out, lf, false, 1);
+            fact.at = spot(out, lf, false);
             fact.mark = Mark::lf;
-            fact.at2 = spot(out, next, false, 1);
+            fact.at2 = spot(out, next, false);
         } else {
-            lf_blank(b, out, 0, next, 1);
+            lf_blank(b, out, 0, next);
         }
-        first_line_notes(b, out, next, 1);
+        first_line_notes(b, out, next);
         return;
     }
-    line_ends(b, out, g.contestant_values, n, out_seek, 1);
-    lf_blank(b, out, 0, out_seek.stop, 1);
-    first_line_notes(b, out, out_seek.stop, 1);
-    goes_on(b, ans, g.reference_values, n, ans_seek.stop, 0);
-    first_line_notes(b, ans, ans_seek.stop, 0);
+    line_ends(b, out, g.contestant_values, n, out_seek);
+    lf_blank(b, out, 0, out_seek.stop);
+    first_line_notes(b, out, out_seek.stop);
+    goes_on(b, ans, g.reference_values, n, ans_seek.stop);
+    first_line_notes(b, ans, ans_seek.stop);
 }
 
 void first_line_facts(Builder& b)
@@ -406,10 +404,10 @@ void first_line_facts(Builder& b)
     const GradingState& g = b.run.grading;
     const Side& out = b.output;
     const ScanRecord& seek = out.log().line_seek;
-    line_ends(b, out, g.contestant_values, g.pair_count, seek, 1);
-    lf_blank(b, out, 0, seek.stop, 1);
-    first_line_notes(b, out, seek.stop, 1);
-    first_line_notes(b, b.answer, b.answer.log().line_seek.stop, 0);
+    line_ends(b, out, g.contestant_values, g.pair_count, seek);
+    lf_blank(b, out, 0, seek.stop);
+    first_line_notes(b, out, seek.stop);
+    first_line_notes(b, b.answer, b.answer.log().line_seek.stop);
     if (g.part_a == PartA::right) {
         Fact& fact = b.add(FactId::part_a_right, b.answer);
         set_values(fact, g.reference_values, g.pair_count);
@@ -427,13 +425,13 @@ void no_part_b(Builder& b)
     switch (log.line_seek.end) {
     case ScanEnd::end_mark: {
         Fact& fact = b.add(FactId::part_b_missing_mark_in_line, out);
-        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.at = spot(out, log.line_seek.stop, false);
         fact.mark = Mark::end_mark;
         return;
     }
     case ScanEnd::data_end: {
         Fact& fact = b.add(FactId::part_b_missing_no_cr, out);
-        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.at = spot(out, log.line_seek.stop, false);
         fact.mark = Mark::data_end;
         return;
     }
@@ -450,9 +448,9 @@ void no_part_b(Builder& b)
                                           : FactId::part_b_missing_end_after_line)
                                : (at_mark ? FactId::part_b_missing_blanks_mark : FactId::part_b_missing_blanks_end);
     Fact& fact = b.add(id, out);
-    fact.at = spot(out, seek.stop, at_mark, 0);
+    fact.at = spot(out, seek.stop, at_mark);
     fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
-    fact.at2 = spot(out, seek.start, false, 0);
+    fact.at2 = spot(out, seek.start, false);
     if (at_mark)
         fact.unread = unread_after(out, seek.stop);
 }
@@ -506,7 +504,7 @@ void part_b_facts(Builder& b, Verdict verdict)
         no_part_b(b);
         return;
     case Verdict::bad_part_b:
-        token_failure(b, out, Role::part_b_answer, 0, b.run.last_taken_io_status, 0);
+        token_failure(b, out, Role::part_b_answer, 0, b.run.last_taken_io_status);
         return;
     case Verdict::part_b_wrong:
     case Verdict::part_b_right: {
@@ -538,7 +536,7 @@ void verdict_facts(Builder& b)
         empty_answer(b);
         return;
     case Verdict::bad_value:
-        token_failure(b, b.output, Role::first_line_value, g.pair_count, b.run.last_taken_io_status, 1);
+        token_failure(b, b.output, Role::first_line_value, g.pair_count, b.run.last_taken_io_status);
         return;
     case Verdict::count_differs:
         count_facts(b);
@@ -627,7 +625,7 @@ void fatal_facts(Builder& b)
     if (in_token) {
         bool part_b = place == PLACE_REFERENCE_ANSWER;
         token_failure(b, side, part_b ? Role::part_b_answer : Role::first_line_value,
-                      part_b ? 0 : run.grading.pair_count, code, 0);
+                      part_b ? 0 : run.grading.pair_count, code);
         return;
     }
     std::uint64_t at = failed_read_at(side, *step);
@@ -653,18 +651,18 @@ void answer_without_part_b(Builder& b)
     switch (log.line_seek.end) {
     case ScanEnd::data_end: {
         Fact& fact = b.add(FactId::check_one_line, file);
-        fact.at = spot(file, log.line_seek.stop, false, 0);
+        fact.at = spot(file, log.line_seek.stop, false);
         fact.mark = Mark::data_end;
         set_values(fact, g.reference_values, g.pair_count);
         int before = b.list.count;
-        lf_blank(b, file, 0, log.line_seek.stop, 1);
+        lf_blank(b, file, 0, log.line_seek.stop);
         if (b.list.count > before)
             b.add(FactId::check_crlf_advice, file);
         return;
     }
     case ScanEnd::end_mark: {
         Fact& fact = b.add(FactId::check_line_one_mark, file);
-        fact.at = spot(file, log.line_seek.stop, true, 1);
+        fact.at = spot(file, log.line_seek.stop, true);
         fact.mark = Mark::end_mark;
         fact.unread = unread_after(file, log.line_seek.stop);
         return;
@@ -676,7 +674,7 @@ void answer_without_part_b(Builder& b)
     Fact& fact = b.add(at_mark ? FactId::check_no_part_b_mark : FactId::check_no_part_b_end, file);
     fact.at = spot(file, log.file_seek.stop, at_mark);
     fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
-    fact.at2 = spot(file, log.line_seek.stop, false, 1);
+    fact.at2 = spot(file, log.line_seek.stop, false);
     if (at_mark)
         fact.unread = unread_after(file, log.file_seek.stop);
 }
@@ -732,10 +730,13 @@ std::string capitalised(std::string text)
     return text;
 }
 
+// "line 3, column 5, offset 12": where an editor shows it, and the byte offset.
 std::string position_text(const Spot& s)
 {
-    return concat({s.line > 0 ? concat({"line ", std::to_string(s.line), ", "}) : std::string(), "offset ",
-                   std::to_string(s.offset)});
+    std::string place;
+    if (s.line > 0)
+        place = concat({"line ", std::to_string(s.line), ", column ", std::to_string(s.column), ", "});
+    return concat({place, "offset ", std::to_string(s.offset)});
 }
 
 std::string context_text(const Spot& s)
@@ -826,8 +827,8 @@ std::string fault_text(const Fact& fact)
     case NumberFault::sign_only: return "is a sign with no digits after it";
     case NumberFault::no_hex_digit: return "has no hexadecimal digit after its \"$\"";
     case NumberFault::bad_digit:
-        return concat({"holds ", quoted(fact.bytes + index, 1), " at offset ", std::to_string(fact.at2.offset),
-                       ", which is no ", digit});
+        return concat({"holds ", quoted(fact.bytes + index, 1), " at ", position_text(fact.at2), ", which is no ",
+                       digit});
     case NumberFault::too_large:
         return fact.hexadecimal_token ? "has more hexadecimal digits than 32 bits hold"
                                       : "lies outside the 32-bit range, -2147483648 to 2147483647";
@@ -846,12 +847,11 @@ std::string role_text(const Fact& fact, const std::string& owner)
 
 // The sentences, one per fact. In the patterns: {Own}/{own} the file's
 // possessive ("The output's"), {Name}/{name} the file, {at} the position,
-// {ctx} the bytes around it, {off} its offset alone, {at2}/{off2} the
-// second position, {tok} the token, {v}/{v2} the values, {hold} the values
-// held, {n} the count, {nth} "a 4th", {code} a code in words, {unread} the
-// bytes never read after a 0x1A, {end} how a line ends, {label}/{Label}
-// the token's role, {why} why a token was refused, {step} a failing step,
-// {verdict} and {score}.
+// {ctx} the bytes around it, {at2} the second position, {tok} the token,
+// {v}/{v2} the values, {hold} the values held, {n} the count, {nth} "a
+// 4th", {code} a code in words, {unread} the bytes never read after a
+// 0x1A, {end} how a line ends, {label}/{Label} the token's role, {why} why
+// a token was refused, {step} a failing step, {verdict} and {score}.
 struct Wording {
     FactId id;
     const char* pattern;
@@ -872,8 +872,7 @@ const Wording WORDING[] = {
     {FactId::answer_blanks_then_mark, "{Name} holds no value: only blanks and line ends come before a 0x1A at "
                                       "{at}{ctx}, which ends the file's data{unread}."},
     {FactId::answer_empty, "{Name} holds no value: it is empty."},
-    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at offset "
-                                 "{off}."},
+    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at {at}."},
     {FactId::not_an_integer, "{Label} is not an integer: {tok} at {at}{ctx}."},
     {FactId::why_refused, "Why: {why}."},
     {FactId::read_failed_in_token, "Reading {name} failed with {code} while {label} was being read, at {at}{after}."},
@@ -907,11 +906,11 @@ const Wording WORDING[] = {
     {FactId::part_b_missing_mark_after_line,
      "Part (b) is missing: a 0x1A right after the first line's line end, at {at}{ctx}, ends {own} data{unread}."},
     {FactId::part_b_missing_end_after_line,
-     "Part (b) is missing: {name} ends right after its first line's line end, at offset {off}."},
+     "Part (b) is missing: {name} ends right after its first line's line end, at {at}."},
     {FactId::part_b_missing_blanks_mark, "Part (b) is missing: only blanks and line ends follow the first line, up "
                                          "to a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
     {FactId::part_b_missing_blanks_end, "Part (b) is missing: only blanks and line ends follow the first line, up "
-                                        "to the end of the file, at offset {off}."},
+                                        "to the end of the file, at {at}."},
     {FactId::part_b_wrong,
      "Part (b) is wrong: {name} gives {v}, at {at}{ctx}, where the answer file gives {v2}."},
     {FactId::part_b_right, "Part (b) is right: {name} gives {v}, at {at}{ctx}, as the answer file does."},
@@ -920,19 +919,19 @@ const Wording WORDING[] = {
     {FactId::check_lost_full_score,
      "Grading the answer file against itself gave no verdict: writing its output failed with {code}."},
     {FactId::check_reopen_failed, "The answer file could not be opened a second time, as an output: {code}."},
-    {FactId::check_blank_first_line, "Line 1 of the answer file holds no value: it ends at its CR at {at}{ctx}."},
+    {FactId::check_blank_first_line, "The answer file's first line holds no value: it ends at its CR at {at}{ctx}."},
     {FactId::check_skip_advice, "The grader skips such lines at the start of the answer file only, so an output "
                                 "that copies this file scores 0: remove the lines before the first line of values."},
-    {FactId::check_one_line, "Line 1 ends at the end of the file, at offset {off}: it holds no CR, so the whole file "
-                             "is one line, read as {hold}, and there is no part (b) answer."},
+    {FactId::check_one_line, "The answer file's first line ends at the end of the file, at {at}: it holds no CR, "
+                             "so the whole file is one line, read as {hold}, and there is no part (b) answer."},
     {FactId::check_crlf_advice, "End every line with CR LF."},
-    {FactId::check_line_one_mark, "Line 1 ends at a 0x1A at {at}{ctx}, which ends the file's data{unread}; no part "
-                                  "(b) answer comes before it."},
-    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                   "is at offset {off2}), up to a 0x1A at {at}{ctx}, which ends the file's "
+    {FactId::check_line_one_mark, "The answer file's first line ends at a 0x1A at {at}{ctx}, which ends the file's "
+                                  "data{unread}; no part (b) answer comes before it."},
+    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow the first line "
+                                   "(its CR is at {at2}), up to a 0x1A at {at}{ctx}, which ends the file's "
                                    "data{unread}."},
-    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                  "is at offset {off2}), up to the end of the file, at offset {off}."},
+    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow the first line "
+                                  "(its CR is at {at2}), up to the end of the file, at {at}."},
     {FactId::check_too_many_values, "The answer file's first line holds more than {max} values, the most the grader "
                                     "keeps."},
     {FactId::check_failed, "Grading the answer file against itself failed while {step}, with {code}."},
@@ -959,8 +958,8 @@ std::string end_text(const Fact& fact)
         return concat({"a 0x1A at ", position_text(fact.at), context_text(fact.at), ", which ends the file's data",
                        unread_text(fact.unread)});
     case Mark::data_end:
-        return concat({"the end of the file, at offset ", std::to_string(fact.at.offset), context_text(fact.at)});
-    default: return concat({"offset ", std::to_string(fact.at.offset)});
+        return concat({"the end of the file, at ", position_text(fact.at), context_text(fact.at)});
+    default: return position_text(fact.at);
     }
 }
 
@@ -986,9 +985,8 @@ std::string argument(const Fact& fact, TextView name)
     if (name == "Name") return capitalised(file);
     if (name == "name") return file;
     if (name == "at") return position_text(fact.at);
+    if (name == "at2") return position_text(fact.at2);
     if (name == "ctx") return context_text(fact.at);
-    if (name == "off") return std::to_string(fact.at.offset);
-    if (name == "off2") return std::to_string(fact.at2.offset);
     if (name == "tok") return quoted(fact.bytes, fact.byte_count);
     if (name == "v") return std::to_string(fact.value);
     if (name == "v2") return std::to_string(fact.value2);
@@ -1052,9 +1050,13 @@ std::string code_text(std::uint16_t code)
     return concat({"code ", std::to_string(code), " (", code_meaning(code), ")"});
 }
 
-RunSnapshot take_run_snapshot()
+RunSnapshot take_run_snapshot(const RunLines* lines)
 {
     RunSnapshot snapshot{};
+    if (lines != nullptr) {
+        snapshot.answer_lines = lines->answer.book;
+        snapshot.output_lines = lines->output.book;
+    }
     snapshot.grading = grading;
     snapshot.ending = ending;
     snapshot.io_status = io_status();
@@ -1120,9 +1122,9 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
         FailingPlace place = run.ending.failing_place;
         std::uint16_t code = run.ending.exit_code;
         if (code == CODE_INVALID_NUMBER && place == PLACE_PAIR_REFERENCE_VALUE)
-            token_failure(b, b.answer, Role::first_line_value, g.pair_count, code, 0);
+            token_failure(b, b.answer, Role::first_line_value, g.pair_count, code);
         else if (code == CODE_INVALID_NUMBER && place == PLACE_REFERENCE_ANSWER)
-            token_failure(b, b.answer, Role::part_b_answer, 0, code, 0);
+            token_failure(b, b.answer, Role::part_b_answer, 0, code);
         else if (place == PLACE_TOO_MANY_VALUES)
             b.add(FactId::check_too_many_values, b.answer);
         else {
@@ -1151,7 +1153,7 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
     case Verdict::count_differs:
         if (starts_with_blank_line(run)) {
             Fact& fact = b.add(FactId::check_blank_first_line, b.output);
-            fact.at = spot(b.output, b.output.log().line_seek.stop, true, 1);
+            fact.at = spot(b.output, b.output.log().line_seek.stop, true);
             fact.mark = Mark::cr;
             b.add(FactId::check_skip_advice, b.output);
             return b.list;

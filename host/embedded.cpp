@@ -90,6 +90,8 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
     int file = file_of(handle);
     if (result != 0 && result != HOST_USER_BREAK && file >= 0 && run_now->read_failure[file] == 0)
         run_now->read_failure[file] = result;
+    if (result == 0 && *got > 0 && file >= 0 && files_now[file].watch != nullptr)
+        files_now[file].watch(files_now[file].watch_context, buffer, *got);
     return result;
 }
 

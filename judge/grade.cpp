@@ -124,6 +124,7 @@ void grading_run(void*)
 // grader's names, with its records kept for the explanation.
 struct Run {
     EmbeddedRun embedded;
+    RunLines lines;
     RunSnapshot snapshot;
 };
 
@@ -135,12 +136,13 @@ thread_local Run run_space;
 
 const Run& run_on(const JudgeFile& reference, const JudgeFile& contestant)
 {
+    start_keeping_lines(&run_space.lines);
     const EmbeddedFile files[] = {
-        {REFERENCE_FILE_NAME, reference.handle, reference.open_result},
-        {CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result},
+        {REFERENCE_FILE_NAME, reference.handle, reference.open_result, keep_lines, &run_space.lines.answer},
+        {CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result, keep_lines, &run_space.lines.output},
     };
     run_embedded(grading_run, nullptr, files, 2, &run_space.embedded);
-    run_space.snapshot = take_run_snapshot();
+    run_space.snapshot = take_run_snapshot(&run_space.lines);
     return run_space;
 }
 

@@ -391,24 +391,25 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
     const Example examples[] = {
         {"an output with LF line ends", "1 2 3\r\n6\r\n", "3 2 1\n6\n", 0,
          "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"
-         "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 "
+         "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, column 6, offset 5 "
          "(\"1 2 3\" | \"\\r\\n6\\r\\n\").\n"
-         "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 6 "
+         "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 2, column 1, offset 6 "
          "(\"3 2 1\\n\" | \"6\\n\").\n"
-         "LF does not end a line here, only CR does: the output's LF at line 1, offset 5 is read as a blank, so the "
-         "first line runs on into the line after it.\n",
+         "LF does not end a line here, only CR does: the output's LF at line 1, column 6, offset 5 is read as a "
+         "blank, so the first line runs on into the line after it.\n",
          ""},
         {"a wrong part (b)", "1 2 3\r\n6\r\n", "3 2 1\r\n7\r\n", 0,
          "Cerinta a corecta!6\n"
          "Cerinta b gresita! punctaj final=6\n"
-         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
+         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 "
          "(\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
          "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
-         "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the "
-         "answer file gives 6.\n",
+         "Part (b) is wrong: the output gives 7, at line 2, column 1, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), "
+         "where the answer file gives 6.\n",
          ""},
         {"an unusable answer file", "1 2 3\n6\n", "3 2 1\r\n6\r\n", 1, "",
-         "Line 1 ends at the end of the file, at offset 8: it holds no CR, so the whole file is one line"},
+         "The answer file's first line ends at the end of the file, at line 3, column 1, offset 8: it holds no CR, so "
+         "the whole file is one line"},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);

@@ -82,8 +82,8 @@ TEST_F(EmbeddedTest, GradesTheHandedFilesAndOpensNothingByName)
         SCOPED_TRACE(c.name);
         int answer = open_file("answer", "2 1\r\n5\r\n");
         int output = open_file("output", "1 2\r\n5\r\n");
-        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, c.reference_open_result},
-                                {CONTESTANT_FILE_NAME, output, c.contestant_open_result}};
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, c.reference_open_result, nullptr, nullptr},
+                                {CONTESTANT_FILE_NAME, output, c.contestant_open_result, nullptr, nullptr}};
         EmbeddedRun run;
         run_embedded(grading_run, nullptr, files, c.hand_contestant ? 2 : 1, &run);
         EXPECT_EQ(run.exit_status, c.status);
@@ -102,7 +102,8 @@ TEST_F(EmbeddedTest, KeepsEachFilesFirstFailedRead)
 {
     int answer = open_file("answer", "1 2 3\r\n7\r\n");
     int output = open_file("output", "1 2 3\r\n7\r\n", O_WRONLY);
-    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0}, {CONTESTANT_FILE_NAME, output, 0}};
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, nullptr, nullptr},
+                            {CONTESTANT_FILE_NAME, output, 0, nullptr, nullptr}};
     EmbeddedRun run;
     run_embedded(grading_run, nullptr, files, 2, &run);
     EXPECT_EQ(run.exit_status, 6); // the contestant's line-end scan is a checked step
@@ -151,7 +152,8 @@ TEST_F(EmbeddedTest, RunsOnThreadsSideBySideKeepTheirStatesApart)
             for (int i = 0; i < 300; ++i) {
                 int answer = open((folder_ / ("answer" + std::to_string(k))).c_str(), O_RDONLY);
                 int output = open((folder_ / ("output" + std::to_string(k))).c_str(), O_RDONLY);
-                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0}, {CONTESTANT_FILE_NAME, output, 0}};
+                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, nullptr, nullptr},
+                                        {CONTESTANT_FILE_NAME, output, 0, nullptr, nullptr}};
                 static thread_local EmbeddedRun run;
                 run_embedded(grading_run, nullptr, files, 2, &run);
                 if (run.exit_status != 0 || output_of(run) != expected[k])

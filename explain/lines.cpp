@@ -1,0 +1,176 @@
+#include "explain/lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "grader/grading.h"
+
+namespace {
+
+// A position that a file's records name. reach: the end of the token that
+// begins there (the offset itself for any other position); a token holds
+// no line end, so every byte of it is on the line of its last one.
+struct Named {
+    std::uint64_t offset;
+    std::uint64_t reach;
+};
+
+void add(Named* named, int* count, std::uint64_t offset, std::uint64_t reach)
+{
+    named[(*count)++] = Named{offset, reach};
+}
+
+// Every position the text layer's records hold; the explanations name no other
+// that lies outside the bytes kept.
+int named_positions(const ScanLog& log, Named* named)
+{
+    int count = 0;
+    for (const ScanRecord* scan : {&log.line_seek, &log.file_seek, &log.token_scan}) {
+        if (scan->end == ScanEnd::none)
+            continue;
+        add(named, &count, scan->start, scan->start);
+        add(named, &count, scan->stop, scan->stop);
+    }
+    const ScanRecord& token = log.token_scan;
+    if (token.end != ScanEnd::none && log.token_length > 0) {
+        std::uint64_t start = token.stop - log.token_length;
+        add(named, &count, start, token.stop);
+        if (log.token_fault != NumberFault::none)
+            add(named, &count, start + log.fault_index, token.stop);
+    }
+    for (const TokenPlace* place : {&log.first_hex_token, &log.first_cut_token})
+        if (place->length > 0)
+            add(named, &count, place->offset, place->offset + place->length);
+    return count;
+}
+
+// The place of a named position from the book's block, next being the
+// byte after the block (or NEXT_*).
+LinePlace place_from_block(const LineBook& book, const Named& named, int next)
+{
+    const LineCount& before = book.before_block;
+    std::uint64_t end = before.offset + book.block_length;
+    if (named.offset >= before.offset && named.offset <= end) {
+        LineCount count = before;
+        std::size_t length = static_cast<std::size_t>(named.offset - before.offset);
+        count_lines(&count, book.block, length);
+        return place_after(count, length < book.block_length ? book.block[length] : next);
+    }
+    // A token that began in an earlier block and runs into this one: no line
+    // end lies between its start and the block's.
+    if (named.offset < before.offset && named.reach >= before.offset && !before.after_cr &&
+        before.line_start <= named.offset)
+        return LinePlace{static_cast<std::int64_t>(before.line),
+                         static_cast<std::int64_t>(named.offset - before.line_start + 1)};
+    return LinePlace{0, 0};
+}
+
+const KeptPlace* kept_at(const LineBook& book, std::uint64_t offset)
+{
+    for (int i = 0; i < book.place_count; ++i)
+        if (book.places[i].offset == offset)
+            return &book.places[i];
+    return nullptr;
+}
+
+// Before the book's block leaves: the places of what the records name in
+// it, beside those kept before that they still name.
+void note_places(LineBook& book, const ScanLog& log, int next)
+{
+    Named named[PLACES_KEPT];
+    int named_count = named_positions(log, named);
+    KeptPlace places[PLACES_KEPT];
+    int count = 0;
+    for (int i = 0; i < named_count; ++i) {
+        bool listed = false;
+        for (int j = 0; j < count; ++j)
+            listed = listed || places[j].offset == named[i].offset;
+        if (listed)
+            continue;
+        const KeptPlace* kept = kept_at(book, named[i].offset);
+        LinePlace place = kept != nullptr ? kept->place : place_from_block(book, named[i], next);
+        if (place.line > 0)
+            places[count++] = KeptPlace{named[i].offset, place};
+    }
+    std::memcpy(book.places, places, sizeof places);
+    book.place_count = count;
+}
+
+} // namespace
+
+// Whole blocks at a time, as the adapter counts every block of a file:
+// the line ends counted apart from finding where the last line begins.
+void count_lines(LineCount* count, const std::uint8_t* bytes, std::size_t length)
+{
+    if (length == 0)
+        return;
+    std::uint64_t ends = static_cast<std::uint64_t>(std::count(bytes, bytes + length, LF));
+    bool pending_ended = count->after_cr && bytes[0] != LF; // the CR before was a line end of its own
+    ends += pending_ended ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        ends += bytes[i] == CR && bytes[i + 1] != LF ? 1 : 0;
+    std::size_t last = length;
+    while (last > 0 && !(bytes[last - 1] == LF || (bytes[last - 1] == CR && last < length && bytes[last] != LF)))
+        --last;
+    if (last > 0)
+        count->line_start = count->offset + last;
+    else if (pending_ended)
+        count->line_start = count->offset;
+    count->line += ends;
+    count->after_cr = bytes[length - 1] == CR;
+    count->offset += length;
+}
+
+LinePlace place_after(const LineCount& count, int next)
+{
+    if (count.after_cr && next != LF) {
+        if (next == NEXT_UNKNOWN)
+            return LinePlace{0, 0};
+        return LinePlace{static_cast<std::int64_t>(count.line + 1), 1};
+    }
+    return LinePlace{static_cast<std::int64_t>(count.line),
+                     static_cast<std::int64_t>(count.offset - count.line_start + 1)};
+}
+
+LinePlace place_in_book(const LineBook& book, const ScanLog& log, std::int64_t size, std::uint64_t offset)
+{
+    if (!book.kept)
+        return LinePlace{0, 0};
+    if (const KeptPlace* kept = kept_at(book, offset))
+        return kept->place;
+    // A token the records name may begin before the block.
+    Named named[PLACES_KEPT];
+    int named_count = named_positions(log, named);
+    Named position{offset, offset};
+    for (int i = 0; i < named_count; ++i)
+        if (named[i].offset == offset && named[i].reach > position.reach)
+            position.reach = named[i].reach;
+    std::uint64_t end = book.before_block.offset + book.block_length;
+    int next = size >= 0 && end == static_cast<std::uint64_t>(size) ? NEXT_NONE : NEXT_UNKNOWN;
+    return place_from_block(book, position, next);
+}
+
+void keep_lines(void* context, const std::uint8_t* bytes, std::uint16_t count)
+{
+    LineKeeper& keeper = *static_cast<LineKeeper*>(context);
+    LineBook& book = keeper.book;
+    if (count == 0)
+        return;
+    if (book.kept) {
+        note_places(book, keeper.file->log, bytes[0]);
+        count_lines(&book.before_block, book.block, book.block_length);
+    }
+    std::memcpy(book.block, bytes, count);
+    book.block_length = count;
+    book.kept = true;
+}
+
+void start_keeping_lines(RunLines* lines)
+{
+    lines->answer.file = &grading.reference_file;
+    lines->answer.book = LineBook{};
+    lines->answer.book.before_block = LINE_COUNT_START;
+    lines->output.file = &grading.contestant_file;
+    lines->output.book = LineBook{};
+    lines->output.book.before_block = LINE_COUNT_START;
+}
