@@ -360,6 +360,63 @@ const ExplainCase CASES[] = {
      "grader gave no verdict on it.\n"},
 };
 
+// Every position with the line and column an editor shows, wherever the
+// run left the bytes before it: far past the blocks it kept, on lines that
+// an LF alone or a CR alone ends, across a block's end.
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+const ExplainCase POSITIONS[] = {
+    {"part (b) after 70,000 blank lines", REFERENCE, "3 2 1\r\n" + repeated("\r\n", 70000) + "7\r\n", {},
+     RunEndKind::verdict, Verdict::part_b_wrong,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+     "\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is wrong: the output gives 7, at line 70002, column 1, offset 140007 "
+     "(\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\" | \"7\\r\\n\"), where the answer file gives 6.\n"},
+    {"the answer's values after 70,000 blank lines", repeated("\r\n", 70000) + REFERENCE, "3 2 1 4\r\n6\r\n", {},
+     RunEndKind::verdict, Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 70001, column 6, offset "
+     "140005 (\"\\n\\r\\n\\r\\n1 2 3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, column 7, offset 6 "
+     "(\"3 2 1 \" | \"4\\r\\n6\\r\\n\").\n"},
+    {"a first line of LF lines", REFERENCE, "3\n" + repeated("\n", 200) + "$2\n" + repeated("\n", 300) + "1 4\r\n6\r\n",
+     {}, RunEndKind::verdict, Verdict::count_differs,
+     "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, column 6, offset 5 "
+     "(\"1 2 3\" | \"\\r\\n6\\r\\n\").\n"
+     "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 503, column 3, offset "
+     "507 (\"\\n\\n\\n\\n\\n\\n\\n\\n1 \" | \"4\\r\\n6\\r\").\n"
+     "LF does not end a line here, only CR does: the output's LF at line 1, column 2, offset 1 is read as a "
+     "blank.\n"
+     "The output's value at line 202, column 1, offset 202 is written in hexadecimal, after \"$\".\n"},
+    {"lines ended by a CR alone", REFERENCE, "3 2 1\r\r7\r", {}, RunEndKind::verdict, Verdict::part_b_wrong,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+     "\"\\r\\r7\\r\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is wrong: the output gives 7, at line 3, column 1, offset 7 (\"3 2 1\\r\\r\" | \"7\\r\"), where the "
+     "answer file gives 6.\n"},
+    {"a CR LF across the first block's end", REFERENCE, "3 2 1" + std::string(122, ' ') + "\r\n7\r\n", {},
+     RunEndKind::verdict, Verdict::part_b_wrong,
+     "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 128, offset 127 "
+     "(\"          \" | \"\\r\").\n"
+     "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+     "Part (b) is wrong: the output gives 7, at line 2, column 1, offset 129 (\"\\n\" | \"7\\r\\n\"), where the "
+     "answer file gives 6.\n"},
+    // The one position without a line: the byte after a CR that was never
+    // read, which is on the CR's line if it is an LF and on the next if not.
+    {"a read refused right after a CR", REFERENCE, "3 2 1" + std::string(122, ' ') + "\r\n6\r\n",
+     {fake_host::Fault{fake_host::Call::read, 3, HOST_DEVICE_FAILURE | 5}}, RunEndKind::fatal, Verdict::none,
+     "The grading run failed while looking for the output's part (b) answer (0001:0090), with code 155 (device "
+     "failure 5).\n"
+     "Reading the output failed at offset 128: the output could not be read whole, so the grader gave no verdict "
+     "on it.\n"},
+};
+
 void PrintTo(const ExplainCase& c, std::ostream* os) { *os << c.label; }
 
 class Explain : public ::testing::TestWithParam<ExplainCase> {};
@@ -380,13 +437,54 @@ TEST_P(Explain, SaysWhyInExactWords)
     EXPECT_EQ(explain_run(run.snapshot, run.facts), c.why);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, Explain, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<ExplainCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+std::string case_name(const ::testing::TestParamInfo<ExplainCase>& info)
+{
+    std::string name;
+    for (const char* p = info.param.label; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, Explain, ::testing::ValuesIn(CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(Positions, Explain, ::testing::ValuesIn(POSITIONS), case_name);
+
+// ---------------------------------------------- lines and columns
+
+// The place of a byte however the bytes before it came in blocks: a CR LF
+// split between two blocks is still one line end.
+TEST(LineCount, PlacesAreTheSameForEveryBlockSize)
+{
+    const std::string text = BYTES("ab\r\ncd\re\n\nf\r\r\n\x1Ag\r");
+    const struct {
+        std::size_t offset;
+        std::int64_t line;
+        std::int64_t column;
+    } places[] = {
+        {0, 1, 1},  {2, 1, 3},  {3, 1, 4},  // the CR and the LF of a CR LF are on its line
+        {4, 2, 1},  {6, 2, 3},  {7, 3, 1},  // a CR alone ends a line
+        {8, 3, 2},  {9, 4, 1},  {10, 5, 1}, // an LF alone ends one; so does the next
+        {11, 5, 2}, {12, 6, 1}, {13, 6, 2}, // a CR alone, then a CR LF
+        {14, 7, 1}, {15, 7, 2}, {16, 7, 3}, // 0x1A is a byte like any other
+        {17, 8, 1},                         // the end of the data, after a CR alone
+    };
+    for (std::size_t block = 1; block <= text.size(); ++block) {
+        for (const auto& p : places) {
+            SCOPED_TRACE("blocks of " + std::to_string(block) + ", offset " + std::to_string(p.offset));
+            LineCount count = LINE_COUNT_START;
+            for (std::size_t from = 0; from < p.offset; from += block)
+                count_lines(&count, reinterpret_cast<const std::uint8_t*>(text.data()) + from,
+                            std::min(block, p.offset - from));
+            int next = p.offset < text.size() ? static_cast<std::uint8_t>(text[p.offset]) : NEXT_NONE;
+            LinePlace place = place_after(count, next);
+            EXPECT_EQ(place.line, p.line);
+            EXPECT_EQ(place.column, p.column);
+        }
+    }
+    // Right after a CR whose next byte is not known, the line is not known.
+    LineCount count = LINE_COUNT_START;
+    count_lines(&count, reinterpret_cast<const std::uint8_t*>("ab\r"), 3);
+    EXPECT_EQ(place_after(count, NEXT_UNKNOWN).line, 0);
+}
 
 // ------------------------------------- the answer file against itself
 

@@ -111,6 +111,37 @@ TEST_F(EmbeddedTest, KeepsEachFilesFirstFailedRead)
     EXPECT_EQ(run.read_failure[1], 6);
 }
 
+// Each handed file's watch is told of every block the run reads from it,
+// in order, and of nothing else: what a failed read did not deliver, the
+// other file's blocks.
+TEST_F(EmbeddedTest, TellsEachWatchOfEveryBlockReadFromItsFile)
+{
+    const std::string answer_bytes = "1 2 3\r\n7\r\n";
+    const std::string output_bytes = "3 2 1" + std::string(300, ' ') + "\r\n7\r\n";
+    struct Seen {
+        std::string bytes;
+        int blocks = 0;
+    };
+    BlockWatch watch = [](void* context, const std::uint8_t* bytes, std::uint16_t count) {
+        Seen& seen = *static_cast<Seen*>(context);
+        seen.bytes.append(reinterpret_cast<const char*>(bytes), count);
+        ++seen.blocks;
+    };
+    Seen answer_seen;
+    Seen output_seen;
+    int answer = open_file("answer", answer_bytes);
+    int output = open_file("output", output_bytes);
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, watch, &answer_seen},
+                            {CONTESTANT_FILE_NAME, output, 0, watch, &output_seen}};
+    EmbeddedRun run;
+    run_embedded(grading_run, nullptr, files, 2, &run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(answer_seen.bytes, answer_bytes);
+    EXPECT_EQ(answer_seen.blocks, 1);
+    EXPECT_EQ(output_seen.bytes, output_bytes);
+    EXPECT_EQ(output_seen.blocks, 3);
+}
+
 void write_much(void*)
 {
     start_run();
