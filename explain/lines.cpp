@@ -79,6 +79,13 @@ void note_places(LineBook& book, const ScanLog& log, int next)
 {
     Named named[PLACES_KEPT];
     int named_count = named_positions(log, named);
+    // Most blocks pass with nothing named in them (the blank lines of a
+    // long file): they cost a look at the records and no more.
+    bool named_here = false;
+    for (int i = 0; i < named_count; ++i)
+        named_here = named_here || named[i].reach >= book.before_block.offset;
+    if (!named_here)
+        return;
     KeptPlace places[PLACES_KEPT];
     int count = 0;
     for (int i = 0; i < named_count; ++i) {
