@@ -10,43 +10,43 @@ namespace {
 // A position that a file's records name. reach: the end of the token that
 // begins there (the offset itself for any other position); a token holds
 // no line end, so every byte of it is on the line of its last one.
-struct Named {
+struct NamedPosition {
     std::uint64_t offset;
     std::uint64_t reach;
 };
 
-void add(Named* named, int* count, std::uint64_t offset, std::uint64_t reach)
+void add_named(NamedPosition* named, int* count, std::uint64_t offset, std::uint64_t reach)
 {
-    named[(*count)++] = Named{offset, reach};
+    named[(*count)++] = NamedPosition{offset, reach};
 }
 
-// Every position the text layer's records hold; the explanations name no other
-// that lies outside the bytes kept.
-int named_positions(const ScanLog& log, Named* named)
+// Every position the text layer's records hold: of the positions an
+// explanation names, all those that may lie in a block gone by its end.
+int named_positions(const ScanLog& log, NamedPosition* named)
 {
     int count = 0;
     for (const ScanRecord* scan : {&log.line_seek, &log.file_seek, &log.token_scan}) {
         if (scan->end == ScanEnd::none)
             continue;
-        add(named, &count, scan->start, scan->start);
-        add(named, &count, scan->stop, scan->stop);
+        add_named(named, &count, scan->start, scan->start);
+        add_named(named, &count, scan->stop, scan->stop);
     }
     const ScanRecord& token = log.token_scan;
     if (token.end != ScanEnd::none && log.token_length > 0) {
         std::uint64_t start = token.stop - log.token_length;
-        add(named, &count, start, token.stop);
+        add_named(named, &count, start, token.stop);
         if (log.token_fault != NumberFault::none)
-            add(named, &count, start + log.fault_index, token.stop);
+            add_named(named, &count, start + log.fault_index, token.stop);
     }
     for (const TokenPlace* place : {&log.first_hex_token, &log.first_cut_token})
         if (place->length > 0)
-            add(named, &count, place->offset, place->offset + place->length);
+            add_named(named, &count, place->offset, place->offset + place->length);
     return count;
 }
 
 // The place of a named position from the book's block, next being the
 // byte after the block (or NEXT_*).
-LinePlace place_from_block(const LineBook& book, const Named& named, int next)
+LinePlace place_from_block(const LineBook& book, const NamedPosition& named, int next)
 {
     const LineCount& before = book.before_block;
     std::uint64_t end = before.offset + book.block_length;
@@ -77,7 +77,7 @@ const KeptPlace* kept_at(const LineBook& book, std::uint64_t offset)
 // it, beside those kept before that they still name.
 void note_places(LineBook& book, const ScanLog& log, int next)
 {
-    Named named[PLACES_KEPT];
+    NamedPosition named[PLACES_KEPT];
     int named_count = named_positions(log, named);
     // Most blocks pass with nothing named in them (the blank lines of a
     // long file): they cost a look at the records and no more.
@@ -146,9 +146,9 @@ LinePlace place_in_book(const LineBook& book, const ScanLog& log, std::int64_t s
     if (const KeptPlace* kept = kept_at(book, offset))
         return kept->place;
     // A token the records name may begin before the block.
-    Named named[PLACES_KEPT];
+    NamedPosition named[PLACES_KEPT];
     int named_count = named_positions(log, named);
-    Named position{offset, offset};
+    NamedPosition position{offset, offset};
     for (int i = 0; i < named_count; ++i)
         if (named[i].offset == offset && named[i].reach > position.reach)
             position.reach = named[i].reach;
