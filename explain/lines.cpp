@@ -1,6 +1,5 @@
 #include "explain/lines.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "grader/grading.h"
@@ -103,19 +102,51 @@ void note_places(LineBook& book, const ScanLog& log, int next)
     book.place_count = count;
 }
 
+// Every block of a file passes here in the adapter, so its line ends are
+// counted eight bytes at a time in a 64-bit word, whatever the compiler
+// makes of plain loops.
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101u;
+constexpr std::uint64_t LOW_SEVEN_BITS = EACH_BYTE * 0x7F;
+
+// The top bit of each byte of word that equals value, and no other bit:
+// no carry crosses a byte, as (x & 0x7F) + 0x7F stays within one.
+std::uint64_t equal_bytes(std::uint64_t word, std::uint8_t value)
+{
+    std::uint64_t x = word ^ (EACH_BYTE * value);
+    return ~(((x & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | x) & ~LOW_SEVEN_BITS;
+}
+
+// The line ends among bytes[0..length): each LF, and each CR that the next
+// byte shows to be alone (a CR that ends them is settled later).
+std::uint64_t line_ends_in(const std::uint8_t* bytes, std::size_t length)
+{
+    std::uint64_t ends = 0;
+    std::size_t i = 0;
+    while (i + 9 <= length) {
+        // Each byte of lanes counts the finds at its place, at most one a
+        // word: after 16 words their sum still fits the top byte.
+        std::uint64_t lanes = 0;
+        for (int words = 0; words < 16 && i + 9 <= length; ++words, i += 8) {
+            std::uint64_t word;
+            std::uint64_t next;
+            std::memcpy(&word, bytes + i, sizeof word);
+            std::memcpy(&next, bytes + i + 1, sizeof next);
+            lanes += (equal_bytes(word, LF) | (equal_bytes(word, CR) & ~equal_bytes(next, LF))) >> 7;
+        }
+        ends += (lanes * EACH_BYTE) >> 56;
+    }
+    for (; i < length; ++i)
+        ends += bytes[i] == LF || (bytes[i] == CR && i + 1 < length && bytes[i + 1] != LF) ? 1 : 0;
+    return ends;
+}
+
 } // namespace
 
-// Whole blocks at a time, as the adapter counts every block of a file:
-// the line ends counted apart from finding where the last line begins.
 void count_lines(LineCount* count, const std::uint8_t* bytes, std::size_t length)
 {
     if (length == 0)
         return;
-    std::uint64_t ends = static_cast<std::uint64_t>(std::count(bytes, bytes + length, LF));
     bool pending_ended = count->after_cr && bytes[0] != LF; // the CR before was a line end of its own
-    ends += pending_ended ? 1 : 0;
-    for (std::size_t i = 0; i + 1 < length; ++i)
-        ends += bytes[i] == CR && bytes[i + 1] != LF ? 1 : 0;
     std::size_t last = length;
     while (last > 0 && !(bytes[last - 1] == LF || (bytes[last - 1] == CR && last < length && bytes[last] != LF)))
         --last;
@@ -123,7 +154,7 @@ void count_lines(LineCount* count, const std::uint8_t* bytes, std::size_t length
         count->line_start = count->offset + last;
     else if (pending_ended)
         count->line_start = count->offset;
-    count->line += ends;
+    count->line += line_ends_in(bytes, length) + (pending_ended ? 1 : 0);
     count->after_cr = bytes[length - 1] == CR;
     count->offset += length;
 }

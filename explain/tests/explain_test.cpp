@@ -480,6 +480,24 @@ TEST(LineCount, PlacesAreTheSameForEveryBlockSize)
             EXPECT_EQ(place.column, p.column);
         }
     }
+    // Counted a byte at a time or in long blocks, a long text of line ends
+    // of every kind comes to the same count.
+    std::string mixed;
+    for (unsigned i = 0, x = 1; i < 700; ++i, x = x * 1103515245u + 12345u)
+        mixed += "\r\nx"[(x >> 16) % 3];
+    const auto* data = reinterpret_cast<const std::uint8_t*>(mixed.data());
+    LineCount bytewise = LINE_COUNT_START;
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        count_lines(&bytewise, data + i, 1);
+    for (std::size_t block : {9u, 16u, 128u, 300u, 700u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        LineCount count = LINE_COUNT_START;
+        for (std::size_t from = 0; from < mixed.size(); from += block)
+            count_lines(&count, data + from, std::min(block, mixed.size() - from));
+        EXPECT_EQ(count.line, bytewise.line);
+        EXPECT_EQ(count.line_start, bytewise.line_start);
+        EXPECT_EQ(count.after_cr, bytewise.after_cr);
+    }
     // Right after a CR whose next byte is not known, the line is not known.
     LineCount count = LINE_COUNT_START;
     count_lines(&count, reinterpret_cast<const std::uint8_t*>("ab\r"), 3);
