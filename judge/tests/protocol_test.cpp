@@ -397,11 +397,17 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
         std::vector<std::string> options;
         std::vector<std::string> env;
         const char* answer;
-        const char* output;
+        std::string output;
         int status;
         std::string out;
         const char* err_part;
     };
+    // The adapter's host tells the explanation of every block, so a position
+    // far past the blocks the run keeps has its line and column too.
+    std::string far_output = "3 2 1\r\n";
+    for (int i = 0; i < 70000; ++i)
+        far_output += "\r\n";
+    far_output += "7\r\n";
     const std::string part_b_wrong_en =
         "Cerinta a corecta!6\n"
         "Cerinta b gresita! punctaj final=6\n"
@@ -455,6 +461,16 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
          "Score: 6 for part (a) + 4 for part (b) = 10.\n"
          "Warning: after the part (b) answer, the answer file goes on with \"7\" at line 3, column 1, offset 10 "
          "(\"1 2 3\\r\\n6\\r\\n\" | \"7\\r\\n\"), which the grader never reads.\n",
+         ""},
+        {"a position far into the output", {}, {}, "1 2 3\r\n6\r\n", far_output, 0,
+         "Cerinta a corecta!6\n"
+         "Cerinta b gresita! punctaj final=6\n"
+         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+         "\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\").\n"
+         "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+         "Part (b) is wrong: the output gives 7, at line 70002, column 1, offset 140007 "
+         "(\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\" | \"7\\r\\n\"), where the answer file gives 6.\n"
+         "Score: 6 for part (a) + 0 for part (b) = 6.\n",
          ""},
         {"an unusable answer file", {}, {}, "1 2 3\n6\n", "3 2 1\r\n6\r\n", 1, "",
          "The answer file's first line ends at the end of the file, at line 3, column 1, offset 8: it holds no CR, so "

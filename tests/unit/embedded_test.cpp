@@ -143,6 +143,21 @@ TEST_F(EmbeddedTest, TellsEachWatchOfEveryBlockReadFromItsFile)
     EXPECT_EQ(answer_seen.blocks, 1);
     EXPECT_EQ(output_seen.bytes, output_bytes);
     EXPECT_EQ(output_seen.blocks, 3);
+
+    // One handle under both names, each read at a position of its own, as
+    // the answer file is graded against itself: each name's watch is told
+    // of that name's reads alone.
+    Seen as_answer;
+    Seen as_output;
+    int same = open_file("same", answer_bytes);
+    EmbeddedFile both[] = {{REFERENCE_FILE_NAME, same, 0, true, nullptr, watch, &as_answer},
+                           {CONTESTANT_FILE_NAME, same, 0, true, nullptr, watch, &as_output}};
+    run_embedded(grading_run, nullptr, both, 2, &run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(as_answer.bytes, answer_bytes);
+    EXPECT_EQ(as_answer.blocks, 1);
+    EXPECT_EQ(as_output.bytes, answer_bytes);
+    EXPECT_EQ(as_output.blocks, 1);
 }
 
 void write_much(void*)
