@@ -18,6 +18,7 @@
 #include "textio/text_view.h"
 #include <type_traits>
 
+#include "explain/lines.h"
 #include "grader/grading.h"
 #include "textio/output.h"
 
@@ -30,12 +31,15 @@ struct RunSnapshot {
     EndingRecord ending;
     std::uint16_t io_status;
     std::uint16_t last_taken_io_status;
+    LineBook answer_lines; // what the keepers learnt of the lines; not kept: none was at work
+    LineBook output_lines;
 };
 static_assert(std::is_trivially_copyable<RunSnapshot>::value, "a snapshot is copied as bytes");
 
-// Copies the state of the run. Call it once the ending has run (after
-// end_run or fail_run has recorded it). Allocates nothing.
-RunSnapshot take_run_snapshot();
+// Copies the state of the run, and what lines kept of the files' lines
+// when the host told it of the blocks (null: nothing). Call it once the
+// ending has run (after end_run or fail_run has recorded it). Allocates nothing.
+RunSnapshot take_run_snapshot(const RunLines* lines = nullptr);
 
 enum class RunEndKind : std::uint8_t {
     verdict,      // the verdict line went out and the status is 0
@@ -192,13 +196,14 @@ struct ValueEntry {
 };
 constexpr int CONTEXT_BYTES = 10;
 
-// A position in one file: the byte offset from 0, its line as the grader
-// counts lines (by CR only; 0 when the bytes before it are not at hand) and
-// the bytes around it, as far as they are at hand.
+// A position in one file: the byte offset from 0, its line and column as an
+// editor shows them (explain/lines.h; line 0 when not known) and the bytes
+// around it, as far as they are at hand.
 struct Spot {
     bool given;
     std::uint64_t offset;
-    std::int32_t line;
+    std::int64_t line;
+    std::int64_t column;
     bool context; // the bytes around it are shown
     std::uint8_t before_length;
     std::uint8_t after_length;
@@ -264,8 +269,8 @@ FactList warnings_of_answer_file(const std::uint8_t* bytes, std::size_t size);
 std::string render_facts(const FactList& facts, Language language = Language::en);
 
 // The "why" lines of a contestant's run: render_facts(facts_of_run(...)).
-// For each position a line (when the bytes before it are at hand) and a
-// byte offset from 0, and the bytes around it, escaped. A fatal run is
+// For each position its line and column (when known) and its byte offset
+// from 0, and the bytes around it, escaped. A fatal run is
 // explained too: which step failed, and on whose file.
 std::string explain_run(const RunSnapshot& run, const ExplainFacts& facts, Language language = Language::en);
 

@@ -36,9 +36,7 @@ struct Side {
     FileSide side;
     const TextFile& file;
     std::int64_t size; // -1: not known
-    // Where line 1 ends at a CR, when the run found it: lines after it can be
-    // counted from there even when the file's first block is gone.
-    std::uint64_t line_one_end;
+    const LineBook& lines;
 
     const ScanLog& log() const { return file.log; }
     Region buffer() const
@@ -67,36 +65,42 @@ struct Side {
     }
 };
 
-int count_cr(const std::uint8_t* from, std::uint64_t count)
+// The line and column of an offset: from what the keeper found as the
+// blocks passed, else from the bytes at hand from the file's start.
+LinePlace place_of(const Side& side, std::uint64_t offset)
 {
-    return static_cast<int>(std::count(from, from + count, CR));
-}
-
-// The line of an offset as the grader counts lines, or 0 when the bytes
-// before it are not at hand.
-std::int32_t line_of(const Side& side, std::uint64_t offset)
-{
-    if (const std::uint8_t* bytes = side.at(0, offset))
-        return 1 + count_cr(bytes, offset);
-    // The first block and the one after it, together.
-    Region first = side.first_block();
-    Region block = side.buffer();
-    if (first.bytes != nullptr && block.start == first.end && holds(block, block.start, offset))
-        return 1 + count_cr(first.bytes, first.end) + count_cr(block.bytes, offset - block.start);
-    if (side.line_one_end != UNKNOWN && offset >= side.line_one_end) {
-        if (const std::uint8_t* bytes = side.at(side.line_one_end, offset))
-            return 1 + count_cr(bytes, offset - side.line_one_end);
+    LinePlace place = place_in_book(side.lines, side.log(), side.size, offset);
+    if (place.line > 0)
+        return place;
+    LineCount count = LINE_COUNT_START;
+    if (const std::uint8_t* bytes = side.at(0, offset)) {
+        count_lines(&count, bytes, offset);
+    } else {
+        // The first block and the one after it, together.
+        Region first = side.first_block();
+        Region block = side.buffer();
+        if (first.bytes == nullptr || block.start != first.end || !holds(block, block.start, offset))
+            return LinePlace{0, 0};
+        count_lines(&count, first.bytes, first.end);
+        count_lines(&count, block.bytes, offset - block.start);
     }
-    return 0;
+    int next = NEXT_UNKNOWN;
+    if (const std::uint8_t* byte = side.at(offset, offset + 1))
+        next = *byte;
+    else if (side.size >= 0 && offset == static_cast<std::uint64_t>(side.size))
+        next = NEXT_NONE;
+    return place_after(count, next);
 }
 
-// A position; known_line when the caller knows its line without the bytes.
-Spot spot(const Side& side, std::uint64_t offset, bool context, std::int32_t known_line = 0)
+// A position, with the bytes around it when context is asked for.
+Spot spot(const Side& side, std::uint64_t offset, bool context)
 {
     Spot s{};
     s.given = true;
     s.offset = offset;
-    s.line = known_line > 0 ? known_line : line_of(side, offset);
+    LinePlace place = place_of(side, offset);
+    s.line = place.line;
+    s.column = place.column;
     if (!context)
         return s;
     Region region = side.holding(offset, offset);
@@ -182,27 +186,23 @@ void set_token(Fact& fact, const std::uint8_t* bytes, std::size_t length)
 
 Builder builder_of(const RunSnapshot& run, const ExplainFacts& facts, bool self_check)
 {
-    const TextFile& s = run.grading.contestant_file;
-    // The output's first line is line 1 up to the CR that the run found
-    // ending it, once the run has gone past it.
-    bool line_one_known = s.log.line_seek.end == ScanEnd::line_end && s.log.file_seek.end != ScanEnd::none;
     return Builder{run,
-                   Side{FileSide::answer, run.grading.reference_file, facts.answer_size, UNKNOWN},
-                   Side{FileSide::output, s, self_check ? facts.answer_size : facts.output_size,
-                        line_one_known ? s.log.line_seek.stop : UNKNOWN},
+                   Side{FileSide::answer, run.grading.reference_file, facts.answer_size, run.answer_lines},
+                   Side{FileSide::output, run.grading.contestant_file,
+                        self_check ? facts.answer_size : facts.output_size, run.output_lines},
                    self_check};
 }
 
 // A token that the reading refused or a read that failed during it.
 // code: the code that the run took or ended with for that read.
-void token_failure(Builder& b, const Side& side, Role role, int number, std::uint16_t code, std::int32_t known_line)
+void token_failure(Builder& b, const Side& side, Role role, int number, std::uint16_t code)
 {
     const ScanLog& log = side.log();
     const ScanRecord& scan = log.token_scan;
     std::uint64_t offset = scan.stop - log.token_length;
     if (code != CODE_INVALID_NUMBER || log.token_fault == NumberFault::none) {
         Fact& fact = b.add(FactId::read_failed_in_token, side);
-        fact.at = spot(side, scan.stop, false, known_line);
+        fact.at = spot(side, scan.stop, false);
         fact.code = code;
         fact.role = role;
         fact.count = number;
@@ -210,7 +210,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
         return;
     }
     Fact& refused = b.add(FactId::not_an_integer, side);
-    refused.at = spot(side, offset, true, known_line);
+    refused.at = spot(side, offset, true);
     refused.mark = Mark::token;
     refused.integer = Integer::no;
     refused.role = role;
@@ -219,7 +219,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
     set_token(refused, log.token, log.token_length);
 
     Fact& why = b.add(FactId::why_refused, side);
-    why.at = spot(side, offset, false, known_line);
+    why.at = spot(side, offset, false);
     why.mark = Mark::token;
     set_token(why, log.token, log.token_length);
     why.fault = log.token_fault;
@@ -231,7 +231,7 @@ void token_failure(Builder& b, const Side& side, Role role, int number, std::uin
 
 // The notes on the first hexadecimal and the first cut token of a first
 // line that ends at line_end, when their bytes are at hand (or kept).
-void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end, std::int32_t known_line)
+void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end)
 {
     const ScanLog& log = side.log();
     const TokenPlace& hex = log.first_hex_token;
@@ -240,21 +240,21 @@ void first_line_notes(Builder& b, const Side& side, std::uint64_t line_end, std:
         std::int32_t value = 0;
         if (bytes != nullptr && parse_integer(bytes, hex.length, &value)) {
             Fact& fact = b.add(FactId::hexadecimal, side);
-            fact.at = spot(side, hex.offset, false, known_line);
+            fact.at = spot(side, hex.offset, false);
             fact.mark = Mark::token;
             set_token(fact, bytes, hex.length);
             fact.integer = Integer::yes;
             fact.value = value;
         } else {
             Fact& fact = b.add(FactId::hexadecimal_far, side);
-            fact.at = spot(side, hex.offset, false, known_line);
+            fact.at = spot(side, hex.offset, false);
         }
     }
     const TokenPlace& cut = log.first_cut_token;
     if (cut.length > 0 && cut.offset < line_end && cut_of(side, cut.offset, cut.length, cut.cut) == TokenCut::yes) {
         const std::uint8_t* bytes = side.at(cut.offset, cut.offset + cut.length);
         Fact& fact = b.add(bytes != nullptr ? FactId::cut_in_line : FactId::cut_in_line_far, side);
-        fact.at = spot(side, cut.offset, false, known_line);
+        fact.at = spot(side, cut.offset, false);
         fact.cut = TokenCut::yes;
         if (bytes != nullptr) {
             fact.mark = Mark::token;
@@ -281,13 +281,13 @@ std::uint64_t first_lf(const Side& side, std::uint64_t from, std::uint64_t to)
     return UNKNOWN;
 }
 
-void lf_blank(Builder& b, const Side& side, std::uint64_t from, std::uint64_t to, std::int32_t known_line)
+void lf_blank(Builder& b, const Side& side, std::uint64_t from, std::uint64_t to)
 {
     std::uint64_t lf = first_lf(side, from, to);
     if (lf == UNKNOWN)
         return;
     Fact& fact = b.add(FactId::lf_blank, side);
-    fact.at = spot(side, lf, false, known_line);
+    fact.at = spot(side, lf, false);
     fact.mark = Mark::lf;
 }
 
@@ -312,8 +312,7 @@ Integer next_token(const Side& side, std::uint64_t next, Fact& fact)
 }
 
 // A first line that goes on at next after count values.
-void goes_on(Builder& b, const Side& side, const ValueList& values, int count, std::uint64_t next,
-             std::int32_t known_line)
+void goes_on(Builder& b, const Side& side, const ValueList& values, int count, std::uint64_t next)
 {
     bool is_answer = side.side == FileSide::answer;
     Fact probe{};
@@ -328,7 +327,7 @@ void goes_on(Builder& b, const Side& side, const ValueList& values, int count, s
     else
         id = is_answer ? FactId::answer_line_goes_on : FactId::first_line_goes_on;
     Fact& fact = b.add(id, side);
-    fact.at = spot(side, next, true, known_line);
+    fact.at = spot(side, next, true);
     fact.count = count + 1;
     set_values(fact, values, count);
     if (integer != Integer::unstated) {
@@ -339,14 +338,13 @@ void goes_on(Builder& b, const Side& side, const ValueList& values, int count, s
 }
 
 // A first line that ends at the stop of seek after count values.
-void line_ends(Builder& b, const Side& side, const ValueList& values, int count, const ScanRecord& seek,
-               std::int32_t known_line)
+void line_ends(Builder& b, const Side& side, const ValueList& values, int count, const ScanRecord& seek)
 {
     FactId id = FactId::first_line_ends;
     if (count == 0)
         id = seek.end == ScanEnd::data_end && seek.stop == 0 ? FactId::output_empty : FactId::first_line_empty;
     Fact& fact = b.add(id, side);
-    fact.at = spot(side, seek.stop, id != FactId::output_empty, known_line);
+    fact.at = spot(side, seek.stop, id != FactId::output_empty);
     fact.mark = mark_of(seek.end);
     if (fact.mark == Mark::end_mark)
         fact.unread = unread_after(side, seek.stop);
@@ -380,28 +378,28 @@ void count_facts(Builder& b)
     if (out_seek.end == ScanEnd::non_blank) {
         // The answer's line ended with n values; the output's goes on.
         std::uint64_t next = out_seek.stop;
-        line_ends(b, ans, g.reference_values, n, ans_seek, 0);
-        first_line_notes(b, ans, ans_seek.stop, 0);
-        goes_on(b, out, g.contestant_values, n, next, 1);
+        line_ends(b, ans, g.reference_values, n, ans_seek);
+        first_line_notes(b, ans, ans_seek.stop);
+        goes_on(b, out, g.contestant_values, n, next);
         // The seek began right after value n: an LF in the blanks it
         // passed is why the line went on.
         std::uint64_t lf = first_lf(out, out_seek.start, next);
         if (lf != UNKNOWN) {
             Fact& fact = b.add(FactId::lf_runs_on, out);
-            fact.at = spot(out, lf, false, 1);
+            fact.at = spot(out, lf, false);
             fact.mark = Mark::lf;
-            fact.at2 = spot(out, next, false, 1);
+            fact.at2 = spot(out, next, false);
         } else {
-            lf_blank(b, out, 0, next, 1);
+            lf_blank(b, out, 0, next);
         }
-        first_line_notes(b, out, next, 1);
+        first_line_notes(b, out, next);
         return;
     }
-    line_ends(b, out, g.contestant_values, n, out_seek, 1);
-    lf_blank(b, out, 0, out_seek.stop, 1);
-    first_line_notes(b, out, out_seek.stop, 1);
-    goes_on(b, ans, g.reference_values, n, ans_seek.stop, 0);
-    first_line_notes(b, ans, ans_seek.stop, 0);
+    line_ends(b, out, g.contestant_values, n, out_seek);
+    lf_blank(b, out, 0, out_seek.stop);
+    first_line_notes(b, out, out_seek.stop);
+    goes_on(b, ans, g.reference_values, n, ans_seek.stop);
+    first_line_notes(b, ans, ans_seek.stop);
 }
 
 int times_on(const ValueList& list, int count, std::int32_t value)
@@ -471,10 +469,10 @@ void first_line_facts(Builder& b)
     const GradingState& g = b.run.grading;
     const Side& out = b.output;
     const ScanRecord& seek = out.log().line_seek;
-    line_ends(b, out, g.contestant_values, g.pair_count, seek, 1);
-    lf_blank(b, out, 0, seek.stop, 1);
-    first_line_notes(b, out, seek.stop, 1);
-    first_line_notes(b, b.answer, b.answer.log().line_seek.stop, 0);
+    line_ends(b, out, g.contestant_values, g.pair_count, seek);
+    lf_blank(b, out, 0, seek.stop);
+    first_line_notes(b, out, seek.stop);
+    first_line_notes(b, b.answer, b.answer.log().line_seek.stop);
     if (g.part_a == PartA::right) {
         Fact& fact = b.add(FactId::part_a_right, b.answer);
         set_values(fact, g.reference_values, g.pair_count);
@@ -490,13 +488,13 @@ void no_part_b(Builder& b)
     switch (log.line_seek.end) {
     case ScanEnd::end_mark: {
         Fact& fact = b.add(FactId::part_b_missing_mark_in_line, out);
-        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.at = spot(out, log.line_seek.stop, false);
         fact.mark = Mark::end_mark;
         return;
     }
     case ScanEnd::data_end: {
         Fact& fact = b.add(FactId::part_b_missing_no_cr, out);
-        fact.at = spot(out, log.line_seek.stop, false, 1);
+        fact.at = spot(out, log.line_seek.stop, false);
         fact.mark = Mark::data_end;
         return;
     }
@@ -513,9 +511,9 @@ void no_part_b(Builder& b)
                                           : FactId::part_b_missing_end_after_line)
                                : (at_mark ? FactId::part_b_missing_blanks_mark : FactId::part_b_missing_blanks_end);
     Fact& fact = b.add(id, out);
-    fact.at = spot(out, seek.stop, at_mark, 0);
+    fact.at = spot(out, seek.stop, at_mark);
     fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
-    fact.at2 = spot(out, seek.start, false, 0);
+    fact.at2 = spot(out, seek.start, false);
     if (at_mark)
         fact.unread = unread_after(out, seek.stop);
 }
@@ -569,7 +567,7 @@ void part_b_facts(Builder& b, Verdict verdict)
         no_part_b(b);
         return;
     case Verdict::bad_part_b:
-        token_failure(b, out, Role::part_b_answer, 0, b.run.last_taken_io_status, 0);
+        token_failure(b, out, Role::part_b_answer, 0, b.run.last_taken_io_status);
         return;
     case Verdict::part_b_wrong:
     case Verdict::part_b_right: {
@@ -621,7 +619,7 @@ void verdict_reason_facts(Builder& b)
         empty_answer(b);
         return;
     case Verdict::bad_value:
-        token_failure(b, b.output, Role::first_line_value, g.pair_count, b.run.last_taken_io_status, 1);
+        token_failure(b, b.output, Role::first_line_value, g.pair_count, b.run.last_taken_io_status);
         return;
     case Verdict::count_differs:
         count_facts(b);
@@ -710,7 +708,7 @@ void fatal_facts(Builder& b)
     if (in_token) {
         bool part_b = place == PLACE_REFERENCE_ANSWER;
         token_failure(b, side, part_b ? Role::part_b_answer : Role::first_line_value,
-                      part_b ? 0 : run.grading.pair_count, code, 0);
+                      part_b ? 0 : run.grading.pair_count, code);
         return;
     }
     std::uint64_t at = failed_read_at(side, *step);
@@ -736,18 +734,18 @@ void answer_without_part_b(Builder& b)
     switch (log.line_seek.end) {
     case ScanEnd::data_end: {
         Fact& fact = b.add(FactId::check_one_line, file);
-        fact.at = spot(file, log.line_seek.stop, false, 0);
+        fact.at = spot(file, log.line_seek.stop, false);
         fact.mark = Mark::data_end;
         set_values(fact, g.reference_values, g.pair_count);
         int before = b.list.count;
-        lf_blank(b, file, 0, log.line_seek.stop, 1);
+        lf_blank(b, file, 0, log.line_seek.stop);
         if (b.list.count > before)
             b.add(FactId::check_crlf_advice, file);
         return;
     }
     case ScanEnd::end_mark: {
         Fact& fact = b.add(FactId::check_line_one_mark, file);
-        fact.at = spot(file, log.line_seek.stop, true, 1);
+        fact.at = spot(file, log.line_seek.stop, true);
         fact.mark = Mark::end_mark;
         fact.unread = unread_after(file, log.line_seek.stop);
         return;
@@ -759,7 +757,7 @@ void answer_without_part_b(Builder& b)
     Fact& fact = b.add(at_mark ? FactId::check_no_part_b_mark : FactId::check_no_part_b_end, file);
     fact.at = spot(file, log.file_seek.stop, at_mark);
     fact.mark = at_mark ? Mark::end_mark : Mark::data_end;
-    fact.at2 = spot(file, log.line_seek.stop, false, 1);
+    fact.at2 = spot(file, log.line_seek.stop, false);
     if (at_mark)
         fact.unread = unread_after(file, log.file_seek.stop);
 }
@@ -772,9 +770,13 @@ void append(FactList& to, const FactList& from)
 
 } // namespace
 
-RunSnapshot take_run_snapshot()
+RunSnapshot take_run_snapshot(const RunLines* lines)
 {
     RunSnapshot snapshot{};
+    if (lines != nullptr) {
+        snapshot.answer_lines = lines->answer.book;
+        snapshot.output_lines = lines->output.book;
+    }
     snapshot.grading = grading;
     snapshot.ending = ending;
     snapshot.io_status = io_status();
@@ -840,9 +842,9 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
         FailingPlace place = run.ending.failing_place;
         std::uint16_t code = run.ending.exit_code;
         if (code == CODE_INVALID_NUMBER && place == PLACE_PAIR_REFERENCE_VALUE)
-            token_failure(b, b.answer, Role::first_line_value, g.pair_count, code, 0);
+            token_failure(b, b.answer, Role::first_line_value, g.pair_count, code);
         else if (code == CODE_INVALID_NUMBER && place == PLACE_REFERENCE_ANSWER)
-            token_failure(b, b.answer, Role::part_b_answer, 0, code, 0);
+            token_failure(b, b.answer, Role::part_b_answer, 0, code);
         else if (place == PLACE_TOO_MANY_VALUES)
             b.add(FactId::check_too_many_values, b.answer);
         else {
@@ -871,7 +873,7 @@ FactList facts_of_answer_check(const RunSnapshot& run, const ExplainFacts& facts
     case Verdict::count_differs:
         if (starts_with_blank_line(run)) {
             Fact& fact = b.add(FactId::check_blank_first_line, b.output);
-            fact.at = spot(b.output, b.output.log().line_seek.stop, true, 1);
+            fact.at = spot(b.output, b.output.log().line_seek.stop, true);
             fact.mark = Mark::cr;
             b.add(FactId::check_skip_advice, b.output);
             return b.list;
@@ -905,13 +907,18 @@ struct AnswerBytes {
 
 bool is_blank(std::uint8_t byte) { return byte <= 0x20; }
 
-// A position with its line (by CR, as the grader counts) and the bytes around it.
+// A position with its line and column as an editor shows them, and the
+// bytes around it: all of the file is at hand.
 Spot spot_in(const AnswerBytes& file, std::size_t offset, bool context)
 {
     Spot s{};
     s.given = true;
     s.offset = offset;
-    s.line = 1 + count_cr(file.bytes, offset);
+    LineCount count = LINE_COUNT_START;
+    count_lines(&count, file.bytes, offset);
+    LinePlace place = place_after(count, offset < file.size ? file.bytes[offset] : NEXT_NONE);
+    s.line = place.line;
+    s.column = place.column;
     if (!context)
         return s;
     std::size_t before = std::min<std::size_t>(CONTEXT_BYTES, offset);

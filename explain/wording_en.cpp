@@ -33,10 +33,14 @@ std::string with_article(int n)
     return concat({vowel ? "an " : "a ", ordinal(n)});
 }
 
+// "line 3, column 5, offset 12": where an editor shows it, and the byte
+// offset; the offset alone when the line is not known.
 std::string position_text(const Spot& s)
 {
-    return concat({s.line > 0 ? concat({"line ", std::to_string(s.line), ", "}) : std::string(), "offset ",
-                   std::to_string(s.offset)});
+    std::string place;
+    if (s.line > 0)
+        place = concat({"line ", std::to_string(s.line), ", column ", std::to_string(s.column), ", "});
+    return concat({place, "offset ", std::to_string(s.offset)});
 }
 
 std::string values_text(const Fact& fact)
@@ -114,7 +118,7 @@ std::string fault_text(const Fact& fact)
     case NumberFault::sign_only: return "is a sign with no digits after it";
     case NumberFault::no_hex_digit: return "has no hexadecimal digit after its \"$\"";
     case NumberFault::bad_digit:
-        return concat({"holds ", quoted_bytes(fact.bytes + index, 1), " at offset ", std::to_string(fact.at2.offset),
+        return concat({"holds ", quoted_bytes(fact.bytes + index, 1), " at ", position_text(fact.at2),
                        ", which is no ", digit});
     case NumberFault::too_large:
         return fact.hexadecimal_token ? "has more hexadecimal digits than 32 bits hold"
@@ -203,12 +207,11 @@ std::string entries_text(const Fact& fact)
 
 // The sentences, one per fact. In the patterns: {Own}/{own} the file's
 // possessive ("The output's"), {Name}/{name} the file, {at} the position,
-// {ctx} the bytes around it, {off} its offset alone, {at2}/{off2} the
-// second position, {tok} the token, {v}/{v2} the values, {hold} the values
-// held, {n} the count, {nth} "a 4th", {code} a code in words, {unread} the
-// bytes never read after a 0x1A, {end} how a line ends, {label}/{Label}
-// the token's role, {why} why a token was refused, {step} a failing step,
-// {verdict} and {score}.
+// {ctx} the bytes around it, {at2} the second position, {tok} the token,
+// {v}/{v2} the values, {hold} the values held, {n} the count, {nth} "a
+// 4th", {code} a code in words, {unread} the bytes never read after a
+// 0x1A, {end} how a line ends, {label}/{Label} the token's role, {why} why
+// a token was refused, {step} a failing step, {verdict} and {score}.
 const Wording WORDING[] = {
     {FactId::interrupted, "The grading run was interrupted by the break key and gave no verdict."},
     {FactId::verdict_lost, "The verdict was never written out: writing standard output failed with {code}."},
@@ -224,8 +227,7 @@ const Wording WORDING[] = {
     {FactId::answer_blanks_then_mark, "{Name} holds no value: only blanks and line ends come before a 0x1A at "
                                       "{at}{ctx}, which ends the file's data{unread}."},
     {FactId::answer_empty, "{Name} holds no value: it is empty."},
-    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at offset "
-                                 "{off}."},
+    {FactId::answer_only_blanks, "{Name} holds no value: it holds only blanks and line ends, up to its end at {at}."},
     {FactId::not_an_integer, "{Label} is not an integer: {tok} at {at}{ctx}."},
     {FactId::why_refused, "Why: {why}."},
     {FactId::read_failed_in_token, "Reading {name} failed with {code} while {label} was being read, at {at}{after}."},
@@ -262,11 +264,11 @@ const Wording WORDING[] = {
     {FactId::part_b_missing_mark_after_line,
      "Part (b) is missing: a 0x1A right after the first line's line end, at {at}{ctx}, ends {own} data{unread}."},
     {FactId::part_b_missing_end_after_line,
-     "Part (b) is missing: {name} ends right after its first line's line end, at offset {off}."},
+     "Part (b) is missing: {name} ends right after its first line's line end, at {at}."},
     {FactId::part_b_missing_blanks_mark, "Part (b) is missing: only blanks and line ends follow the first line, up "
                                          "to a 0x1A at {at}{ctx}, which ends the file's data{unread}."},
     {FactId::part_b_missing_blanks_end, "Part (b) is missing: only blanks and line ends follow the first line, up "
-                                        "to the end of the file, at offset {off}."},
+                                        "to the end of the file, at {at}."},
     {FactId::part_b_wrong,
      "Part (b) is wrong: {name} gives {v}, at {at}{ctx}, where the answer file gives {v2}."},
     {FactId::part_b_right, "Part (b) is right: {name} gives {v}, at {at}{ctx}, as the answer file does."},
@@ -275,19 +277,19 @@ const Wording WORDING[] = {
     {FactId::check_lost_full_score,
      "Grading the answer file against itself gave no verdict: writing its output failed with {code}."},
     {FactId::check_reopen_failed, "The answer file could not be opened a second time, as an output: {code}."},
-    {FactId::check_blank_first_line, "Line 1 of the answer file holds no value: it ends at its CR at {at}{ctx}."},
+    {FactId::check_blank_first_line, "The answer file's first line holds no value: it ends at its CR at {at}{ctx}."},
     {FactId::check_skip_advice, "The grader skips such lines at the start of the answer file only, so an output "
                                 "that copies this file scores 0: remove the lines before the first line of values."},
-    {FactId::check_one_line, "Line 1 ends at the end of the file, at offset {off}: it holds no CR, so the whole file "
-                             "is one line, read as {hold}, and there is no part (b) answer."},
+    {FactId::check_one_line, "The answer file's first line ends at the end of the file, at {at}: it holds no CR, "
+                             "so the whole file is one line, read as {hold}, and there is no part (b) answer."},
     {FactId::check_crlf_advice, "End every line with CR LF."},
-    {FactId::check_line_one_mark, "Line 1 ends at a 0x1A at {at}{ctx}, which ends the file's data{unread}; no part "
-                                  "(b) answer comes before it."},
-    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                   "is at offset {off2}), up to a 0x1A at {at}{ctx}, which ends the file's "
+    {FactId::check_line_one_mark, "The answer file's first line ends at a 0x1A at {at}{ctx}, which ends the file's "
+                                  "data{unread}; no part (b) answer comes before it."},
+    {FactId::check_no_part_b_mark, "The part (b) answer is missing: only blanks and line ends follow the first line "
+                                   "(its CR is at {at2}), up to a 0x1A at {at}{ctx}, which ends the file's "
                                    "data{unread}."},
-    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow line 1 (its CR "
-                                  "is at offset {off2}), up to the end of the file, at offset {off}."},
+    {FactId::check_no_part_b_end, "The part (b) answer is missing: only blanks and line ends follow the first line "
+                                  "(its CR is at {at2}), up to the end of the file, at {at}."},
     {FactId::check_too_many_values, "The answer file's first line holds more than {max} values, the most the grader "
                                     "keeps."},
     {FactId::check_failed, "Grading the answer file against itself failed while {step}, with {code}."},
@@ -321,8 +323,8 @@ std::string end_text(const Fact& fact)
         return concat({"a 0x1A at ", position_text(fact.at), context_text(fact.at), ", which ends the file's data",
                        unread_text(fact.unread)});
     case Mark::data_end:
-        return concat({"the end of the file, at offset ", std::to_string(fact.at.offset), context_text(fact.at)});
-    default: return concat({"offset ", std::to_string(fact.at.offset)});
+        return concat({"the end of the file, at ", position_text(fact.at), context_text(fact.at)});
+    default: return position_text(fact.at);
     }
 }
 
@@ -360,8 +362,6 @@ std::string argument(const Fact& fact, TextView name)
         return fact.role == Role::part_b_answer ? "nothing after them"
                                                 : "the bytes after them as more values of the first line";
     if (name == "ctx") return context_text(fact.at);
-    if (name == "off") return std::to_string(fact.at.offset);
-    if (name == "off2") return std::to_string(fact.at2.offset);
     if (name == "tok") return quoted_bytes(fact.bytes, fact.byte_count);
     if (name == "v") return std::to_string(fact.value);
     if (name == "v2") return std::to_string(fact.value2);

@@ -30,10 +30,14 @@ std::string values_count(int count) { return counted(count, "valoare", "valori")
 // "prima", "a 4-a".
 std::string ordinal(int n) { return n == 1 ? std::string("prima") : concat({"a ", std::to_string(n), "-a"}); }
 
+// "linia 3, coloana 5, octetul 12": where an editor shows it, and the byte
+// offset; the offset alone when the line is not known.
 std::string position_text(const Spot& s)
 {
-    return concat({s.line > 0 ? concat({"linia ", std::to_string(s.line), ", "}) : std::string(), "octetul ",
-                   std::to_string(s.offset)});
+    std::string place;
+    if (s.line > 0)
+        place = concat({"linia ", std::to_string(s.line), ", coloana ", std::to_string(s.column), ", "});
+    return concat({place, "octetul ", std::to_string(s.offset)});
 }
 
 std::string values_text(const Fact& fact)
@@ -110,7 +114,7 @@ std::string fault_text(const Fact& fact)
     case NumberFault::sign_only: return "este un semn fara nicio cifra dupa el";
     case NumberFault::no_hex_digit: return "nu are nicio cifra hexazecimala dupa \"$\"";
     case NumberFault::bad_digit:
-        return concat({"contine ", quoted_bytes(fact.bytes + index, 1), " la octetul ", std::to_string(fact.at2.offset),
+        return concat({"contine ", quoted_bytes(fact.bytes + index, 1), " la ", position_text(fact.at2),
                        ", care nu este ", digit});
     case NumberFault::too_large:
         return fact.hexadecimal_token ? "are mai multe cifre hexazecimale decat incap in 32 de biti"
@@ -210,9 +214,8 @@ std::string entries_text(const Fact& fact)
 
 // The sentences, one per fact. In the patterns: {Nom}/{nom} the file
 // ("Fisierul de iesire"), {gen} the file after "a"/"al" ("fisierului de
-// iesire"), {at} the position, {ctx} the bytes around it, {off} its offset
-// alone, {at2}/{off2} the second position, {tok} the token, {v}/{v2} the
-// values, {hold} the values held, {n} the count, {nth} "a 4-a", {code} a
+// iesire"), {at} the position, {ctx} the bytes around it, {at2} the second
+// position, {tok} the token, {v}/{v2} the values, {hold} the values held, {n} the count, {nth} "a 4-a", {code} a
 // code in words, {unread} the bytes never read after a 0x1A, {end} how a
 // line ends, {label}/{Label} the token's role, {why} why a token was
 // refused, {step} a failing step, {verdict} and {score}.
@@ -234,7 +237,7 @@ const Wording WORDING[] = {
                                       "incheie datele fisierului, sunt doar spatii si sfarsituri de linie{unread}."},
     {FactId::answer_empty, "{Nom} nu contine nicio valoare: este gol."},
     {FactId::answer_only_blanks, "{Nom} nu contine nicio valoare: are doar spatii si sfarsituri de linie, pana la "
-                                 "sfarsitul lui, la octetul {off}."},
+                                 "sfarsitul lui, la {at}."},
     {FactId::not_an_integer, "{Label} nu este un numar intreg: {tok} la {at}{ctx}."},
     {FactId::why_refused, "De ce: {why}."},
     {FactId::read_failed_in_token, "Citirea {gen} a esuat cu {code} in timp ce se citea {label}, la {at}{after}."},
@@ -277,12 +280,12 @@ const Wording WORDING[] = {
     {FactId::part_b_missing_mark_after_line, "Cerinta b lipseste: un 0x1A imediat dupa sfarsitul primei linii, la "
                                              "{at}{ctx}, incheie datele {gen}{unread}."},
     {FactId::part_b_missing_end_after_line,
-     "Cerinta b lipseste: {nom} se termina imediat dupa sfarsitul primei lui linii, la octetul {off}."},
+     "Cerinta b lipseste: {nom} se termina imediat dupa sfarsitul primei lui linii, la {at}."},
     {FactId::part_b_missing_blanks_mark, "Cerinta b lipseste: dupa prima linie urmeaza doar spatii si sfarsituri de "
                                          "linie, pana la un 0x1A de la {at}{ctx}, care incheie datele "
                                          "fisierului{unread}."},
     {FactId::part_b_missing_blanks_end, "Cerinta b lipseste: dupa prima linie urmeaza doar spatii si sfarsituri de "
-                                        "linie, pana la sfarsitul fisierului, la octetul {off}."},
+                                        "linie, pana la sfarsitul fisierului, la {at}."},
     {FactId::part_b_wrong,
      "Cerinta b este gresita: {nom} da {v}, la {at}{ctx}, iar fisierul de raspuns da {v2}."},
     {FactId::part_b_right, "Cerinta b este corecta: {nom} da {v}, la {at}{ctx}, ca si fisierul de raspuns."},
@@ -294,23 +297,24 @@ const Wording WORDING[] = {
      "{code}."},
     {FactId::check_reopen_failed, "Fisierul de raspuns nu a putut fi deschis a doua oara, ca fisier de iesire: "
                                   "{code}."},
-    {FactId::check_blank_first_line, "Linia 1 a fisierului de raspuns nu contine nicio valoare: se termina la CR-ul "
-                                     "ei de la {at}{ctx}."},
+    {FactId::check_blank_first_line, "Prima linie a fisierului de raspuns nu contine nicio valoare: se termina la "
+                                     "CR-ul ei de la {at}{ctx}."},
     {FactId::check_skip_advice, "Evaluatorul sare peste astfel de linii doar la inceputul fisierului de raspuns, asa "
                                 "ca un fisier de iesire care copiaza acest fisier ia 0 puncte: stergeti liniile "
                                 "dinaintea primei linii cu valori."},
-    {FactId::check_one_line, "Linia 1 se termina la sfarsitul fisierului, la octetul {off}: nu contine niciun CR, asa "
-                             "ca tot fisierul este o singura linie, citita ca {hold}, si nu exista raspuns la "
-                             "cerinta b."},
+    {FactId::check_one_line, "Prima linie a fisierului de raspuns se termina la sfarsitul fisierului, la {at}: nu "
+                             "contine niciun CR, asa ca tot fisierul este o singura linie, citita ca {hold}, si nu "
+                             "exista raspuns la cerinta b."},
     {FactId::check_crlf_advice, "Incheiati fiecare linie cu CR LF."},
-    {FactId::check_line_one_mark, "Linia 1 se termina la un 0x1A de la {at}{ctx}, care incheie datele "
-                                  "fisierului{unread}; inaintea lui nu este niciun raspuns la cerinta b."},
-    {FactId::check_no_part_b_mark, "Raspunsul la cerinta b lipseste: dupa linia 1 (al carei CR este la octetul "
-                                   "{off2}) urmeaza doar spatii si sfarsituri de linie, pana la un 0x1A de la "
-                                   "{at}{ctx}, care incheie datele fisierului{unread}."},
-    {FactId::check_no_part_b_end, "Raspunsul la cerinta b lipseste: dupa linia 1 (al carei CR este la octetul "
-                                  "{off2}) urmeaza doar spatii si sfarsituri de linie, pana la sfarsitul fisierului, "
-                                  "la octetul {off}."},
+    {FactId::check_line_one_mark, "Prima linie a fisierului de raspuns se termina la un 0x1A de la {at}{ctx}, care "
+                                  "incheie datele fisierului{unread}; inaintea lui nu este niciun raspuns la cerinta "
+                                  "b."},
+    {FactId::check_no_part_b_mark, "Raspunsul la cerinta b lipseste: dupa prima linie (al carei CR este la {at2}) "
+                                   "urmeaza doar spatii si sfarsituri de linie, pana la un 0x1A de la {at}{ctx}, care "
+                                   "incheie datele fisierului{unread}."},
+    {FactId::check_no_part_b_end, "Raspunsul la cerinta b lipseste: dupa prima linie (al carei CR este la {at2}) "
+                                  "urmeaza doar spatii si sfarsituri de linie, pana la sfarsitul fisierului, la "
+                                  "{at}."},
     {FactId::check_too_many_values, "Prima linie a fisierului de raspuns are mai mult de {max} de valori, cele mai "
                                     "multe pe care le retine evaluatorul."},
     {FactId::check_failed, "Evaluarea fisierului de raspuns fata de el insusi a esuat la {step}, cu {code}."},
@@ -345,8 +349,8 @@ std::string end_text(const Fact& fact)
         return concat({"un 0x1A de la ", position_text(fact.at), context_text(fact.at),
                        ", care incheie datele fisierului", unread_text(fact.unread)});
     case Mark::data_end:
-        return concat({"sfarsitul fisierului, la octetul ", std::to_string(fact.at.offset), context_text(fact.at)});
-    default: return concat({"octetul ", std::to_string(fact.at.offset)});
+        return concat({"sfarsitul fisierului, la ", position_text(fact.at), context_text(fact.at)});
+    default: return position_text(fact.at);
     }
 }
 
@@ -385,8 +389,6 @@ std::string argument(const Fact& fact, TextView name)
                                                 : "octetii de dupa ei ca alte valori ale primei linii";
     if (name == "n_bytes") return counted(fact.count, "octet", "octeti");
     if (name == "ctx") return context_text(fact.at);
-    if (name == "off") return std::to_string(fact.at.offset);
-    if (name == "off2") return std::to_string(fact.at2.offset);
     if (name == "tok") return quoted_bytes(fact.bytes, fact.byte_count);
     if (name == "v") return std::to_string(fact.value);
     if (name == "v2") return std::to_string(fact.value2);

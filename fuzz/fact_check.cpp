@@ -146,13 +146,43 @@ bool all_blank(const Text& text, std::size_t from, std::size_t to)
     return true;
 }
 
-void check_spot(const Fact& fact, const Spot& spot, const Text& text)
+// The line and column of a byte as an editor shows it: an LF ends a line,
+// a CR LF is one line end, a CR alone ends one too; columns count bytes.
+struct EditorPlace {
+    std::int64_t line;
+    std::int64_t column;
+};
+
+EditorPlace editor_place(const Text& text, std::size_t offset)
+{
+    EditorPlace place{1, 1};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        bool crlf = text.at(i) == CR && i + 1 < text.size() && text.at(i + 1) == LF;
+        if (text.at(i) == LF || (text.at(i) == CR && !crlf)) {
+            ++place.line;
+            start = i + 1;
+        }
+    }
+    place.column = static_cast<std::int64_t>(offset - start) + 1;
+    return place;
+}
+
+// read: the bytes of the file that reads delivered.
+void check_spot(const Fact& fact, const Spot& spot, const Text& text, std::size_t read)
 {
     if (!spot.given)
         return;
     holds(spot.offset <= text.size(), fact, "a position lies within the file");
-    if (spot.line > 0)
-        holds(spot.line == 1 + crs_before(text, spot.offset), fact, "a line number is right");
+    if (spot.line > 0) {
+        EditorPlace place = editor_place(text, spot.offset);
+        holds(spot.line == place.line && spot.column == place.column, fact, "a line and column are right");
+    } else {
+        // Only right after a CR whose next byte was never read is the line
+        // open: an LF there would be on the CR's line.
+        holds(spot.offset > 0 && spot.offset < text.size() && spot.offset >= read && text.at(spot.offset - 1) == CR,
+              fact, "a position has its line and column");
+    }
     if (spot.context) {
         holds(spot.before_length <= spot.offset && spot.offset + spot.after_length <= text.size(), fact,
               "the bytes around a position are the file's");
@@ -167,10 +197,10 @@ void check_spot(const Fact& fact, const Spot& spot, const Text& text)
 std::string quoted_token(const Fact& fact) { return std::string(reinterpret_cast<const char*>(fact.bytes), fact.byte_count); }
 
 // What every fact's fields claim, whatever its sentence.
-void check_fields(const Fact& fact, const Text& text)
+void check_fields(const Fact& fact, const Text& text, std::size_t read)
 {
-    check_spot(fact, fact.at, text);
-    check_spot(fact, fact.at2, text);
+    check_spot(fact, fact.at, text, read);
+    check_spot(fact, fact.at2, text, read);
     std::size_t at = fact.at.offset;
     switch (fact.mark) {
     case Mark::cr: holds(at < text.size() && text.at(at) == CR, fact, "a CR stated is a CR"); break;
@@ -242,7 +272,7 @@ void check_fact(const Fact& fact, const FileBytes& files)
     const Text text{answer_side ? files.answer : files.output};
     const Text answer{files.answer};
     const Text output{files.output};
-    check_fields(fact, text);
+    check_fields(fact, text, answer_side ? files.answer_read : files.output_read);
     std::size_t at = fact.at.offset;
     const Line line = first_line(text, answer_side);
     auto ends_line = [&] {

@@ -13,6 +13,8 @@ struct FileBytes {
     const std::string& answer;
     const std::string& output;
     const std::vector<fake_host::CallRecord>& calls;
+    std::size_t answer_read; // the bytes of each that reads delivered
+    std::size_t output_read;
 };
 
 void check_facts(const FactList& facts, const FileBytes& files);

@@ -254,6 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fault.result = static_cast<HostResult>(header[3] | header[4] << 8);
     fault.partial = header[5];
     fake_host::set_fault(fault);
+    // Told of every block, as the adapter's host is.
+    static RunLines lines;
+    start_keeping_lines(&lines);
+    fake_host::watch_blocks(REFERENCE_FILE_NAME, keep_lines, &lines.answer);
+    fake_host::watch_blocks(CONTESTANT_FILE_NAME, keep_lines, &lines.output);
 
     int status = fake_host::run([] {
         start_run();
@@ -283,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_records(grading.reference_file, reference, "the reference's records match its bytes");
     check_records(grading.contestant_file, contestant, "the contestant's records match its bytes");
 
-    const RunSnapshot snapshot = take_run_snapshot();
+    const RunSnapshot snapshot = take_run_snapshot(&lines);
     const RunAccount account = account_of_run(snapshot);
     require((account.end == RunEndKind::fatal) == reported, "a fatal end exactly when there is a report line");
     require(account.end == RunEndKind::verdict || account.end == RunEndKind::lost_verdict
@@ -325,7 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the explanation names the part (a) result");
 
     // Every fact stated, against the bytes.
-    const FileBytes files{reference, contestant, fake_host::calls()};
+    const FileBytes files{reference, contestant, fake_host::calls(), fake_host::bytes_read(REFERENCE_FILE_NAME),
+                          fake_host::bytes_read(CONTESTANT_FILE_NAME)};
     const FactList run_facts = facts_of_run(snapshot, facts);
     require(render_facts(run_facts) == why, "the explanation is its facts in words");
     check_facts(run_facts, files);

@@ -115,3 +115,11 @@ seed self-warn-more-answers 128 0 0 0 0 0 "$scratch/warn-more" "$scratch/none"
 text parts-ref '5 5 6 1 9\r\n3\r\n'
 text parts-out '6 6 7 1 8\r\n3\r\n'
 seed part-a-whole 0 0 0 0 0 0 "$scratch/parts-ref" "$scratch/parts-out"
+
+# The answer file graded against itself in reads of 3 bytes, the 32nd of
+# them interrupted by the break key right after a token of 32 bytes: the
+# run ends inside a read_integer, and the log must still tell the token
+# before it whole. Kept as the fuzzer found it.
+base64 -d >"$out/break-after-full-token" <<'SEED'
+kCAg////AyAgIAQBMDAwMAADATAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMTg0NDY3NDQwNgIEAAAACgAyMw0KMw0KMzcQOTU2CggEMwA2Cg==
+SEED

@@ -106,6 +106,8 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
     }
     if (result != 0 && result != HOST_USER_BREAK && run_now->read_failure[file] == 0)
         run_now->read_failure[file] = result;
+    if (result == 0 && *got > 0 && handed.watch != nullptr)
+        handed.watch(handed.watch_context, buffer, *got);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "host/host.h"
 #include "host/os.h"
@@ -15,8 +16,13 @@ constexpr int EMBEDDED_FILES_MAX = 4;
 // that a foreign output still shows, and the rest is counted as cut.
 constexpr std::size_t EMBEDDED_OUTPUT_MAX = 4096;
 
+// Told of each block a read hands to the run, as it arrives (count > 0):
+// whoever reports on the run may note what the run will not keep.
+using BlockWatch = void (*)(void* context, const std::uint8_t* bytes, std::uint16_t count);
+
 // A file handed to the run: opening name gives handle, or fails with
-// open_result when that is not 0 (the opener's own failure).
+// open_result when that is not 0 (the opener's own failure). watch, when
+// not null, is told of every block read from it.
 struct EmbeddedFile {
     const char* name;
     HostHandle handle;
@@ -29,6 +35,8 @@ struct EmbeddedFile {
     // deadline, and the run is then cut short as by the break key.
     // nullptr: no bound.
     HostBound* bound;
+    BlockWatch watch;
+    void* watch_context;
 };
 
 struct EmbeddedRun {

@@ -160,6 +160,7 @@ void grading_run(void*)
 // grader's names, with its records kept for the explanation.
 struct Run {
     EmbeddedRun embedded;
+    RunLines lines;
     RunSnapshot snapshot;
 };
 
@@ -175,13 +176,15 @@ thread_local Run run_space;
 const Run& run_on(const JudgeFile& reference, const JudgeFile& contestant, bool contestant_is_answer,
                   HostBound* bound)
 {
+    start_keeping_lines(&run_space.lines);
     const EmbeddedFile files[] = {
-        {REFERENCE_FILE_NAME, reference.handle, reference.open_result, true, nullptr},
+        {REFERENCE_FILE_NAME, reference.handle, reference.open_result, true, nullptr, keep_lines,
+         &run_space.lines.answer},
         {CONTESTANT_FILE_NAME, contestant.handle, contestant.open_result, contestant_is_answer,
-         contestant.can_wait ? bound : nullptr},
+         contestant.can_wait ? bound : nullptr, keep_lines, &run_space.lines.output},
     };
     run_embedded(grading_run, nullptr, files, 2, &run_space.embedded);
-    run_space.snapshot = take_run_snapshot();
+    run_space.snapshot = take_run_snapshot(&run_space.lines);
     return run_space;
 }
 

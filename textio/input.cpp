@@ -204,11 +204,20 @@ bool recorded_seek(TextFile& file, ScanRecord& record)
     return end != ScanEnd::non_blank;
 }
 
-// Skips blanks and collects one token into the log; how the scan ended.
-ScanEnd collect_token(TextFile& file)
+// A token as collect_token takes it, before it goes into the log.
+struct Token {
+    std::uint8_t bytes[TOKEN_MAX];
+    std::uint8_t length;
+    TokenCut cut;
+};
+
+// Skips blanks and collects one token into *token; how the scan ended. The
+// log is left alone: a break during one of its reads ends the run there,
+// and the log must still tell the scan before it whole.
+ScanEnd collect_token(TextFile& file, Token* token)
 {
-    file.log.token_length = 0;
-    file.log.token_cut = TokenCut::no;
+    token->length = 0;
+    token->cut = TokenCut::no;
     if (!scan_may_start(file))
         return ScanEnd::not_started;
     int byte = next_byte(file);
@@ -224,17 +233,17 @@ ScanEnd collect_token(TextFile& file)
     std::uint8_t length = 0;
     // At TOKEN_MAX the next byte is not taken: it begins the next token.
     do {
-        file.log.token[length++] = static_cast<std::uint8_t>(byte);
+        token->bytes[length++] = static_cast<std::uint8_t>(byte);
         ++file.buffer_pos;
     } while (length < TOKEN_MAX && (byte = next_byte(file)) != NO_BYTE && !is_blank(byte));
-    file.log.token_length = length;
+    token->length = length;
     if (length == TOKEN_MAX) {
         // Whether it was cut is noted from the buffer, never by reading on:
         // a read here would change which call of the run fails.
         if (file.buffer_pos < file.buffer_end) {
-            file.log.token_cut = is_blank(file.buffer[file.buffer_pos]) ? TokenCut::no : TokenCut::yes;
+            token->cut = is_blank(file.buffer[file.buffer_pos]) ? TokenCut::no : TokenCut::yes;
         } else {
-            file.log.token_cut = TokenCut::unseen;
+            token->cut = TokenCut::unseen;
             file.log.unseen_after = read_position(file);
             file.log.watch_refill = true;
         }
@@ -352,8 +361,13 @@ std::int32_t read_integer(TextFile& file)
 {
     ScanLog& log = file.log;
     std::uint64_t start = read_position(file);
-    ScanEnd end = collect_token(file);
+    Token token;
+    ScanEnd end = collect_token(file, &token);
     std::uint64_t stop = read_position(file);
+    // The scan's record is written whole, once no read of it is left.
+    std::memcpy(log.token, token.bytes, token.length);
+    log.token_length = token.length;
+    log.token_cut = token.cut;
     log.token_scan = ScanRecord{start, stop, end};
     log.token_hexadecimal = false;
     log.token_fault = NumberFault::none;

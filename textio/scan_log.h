@@ -1,6 +1,8 @@
 // What the reading of a text file has found, for whoever reports on a run.
 // It is written per block, per scan and per token, never per byte, and the
-// reading itself never looks at it.
+// reading itself never looks at it. A scan's record is written once the
+// scan has ended: a break during one of its reads ends the run inside it,
+// and the log then tells the scans before it.
 #pragma once
 
 #include <cstddef>

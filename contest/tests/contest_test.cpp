@@ -667,8 +667,8 @@ TEST(GradeContest, RomanianExplanationsAndTheSettersWarnings)
     ASSERT_EQ(results.tests.size(), 3u);
     EXPECT_EQ(results.tests[0].warnings, "");
     EXPECT_EQ(results.tests[1].warnings,
-              "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"6\" la linia 3, octetul 10 "
-              "(\"1 2 3\\r\\n5\\r\\n\" | \"6\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n");
+              "Atentie: dupa raspunsul la cerinta b, fisierul de raspuns continua cu \"6\" la linia 3, coloana 1, "
+              "octetul 10 (\"1 2 3\\r\\n5\\r\\n\" | \"6\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n");
     EXPECT_TRUE(results.tests[1].usable);
     std::size_t b = std::find(results.contestants.begin(), results.contestants.end(), "b") - results.contestants.begin();
     const CellResult& cell = results.cell(b, 1);

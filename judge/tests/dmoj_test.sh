@@ -158,7 +158,7 @@ cd "$work/problems/tamor_crlf_normalised"
 printf '1 2 3\r\n6\r\n' >tamor.rez
 printf '1 2 3\r\n6\r\n' >full.in
 expect "$(printf '%s\n' 'expect: IE' \
-  "feedback: \"is unusable:\\nLine 1 ends at the end of the file, at offset 8: it holds no CR\"")
+  "feedback: \"is unusable:\\nThe answer file's first line ends at the end of the file, at line 3, column 1, offset 8: it holds no CR\"")
 "
 
 # An answer file whose part (b) is no integer.

@@ -397,38 +397,44 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
         std::vector<std::string> options;
         std::vector<std::string> env;
         const char* answer;
-        const char* output;
+        std::string output;
         int status;
         std::string out;
         const char* err_part;
     };
+    // The adapter's host tells the explanation of every block, so a position
+    // far past the blocks the run keeps has its line and column too.
+    std::string far_output = "3 2 1\r\n";
+    for (int i = 0; i < 70000; ++i)
+        far_output += "\r\n";
+    far_output += "7\r\n";
     const std::string part_b_wrong_en =
         "Cerinta a corecta!6\n"
         "Cerinta b gresita! punctaj final=6\n"
-        "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
-        "(\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
+        "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+        "\"\\r\\n7\\r\\n\").\n"
         "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
-        "Part (b) is wrong: the output gives 7, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where the "
-        "answer file gives 6.\n"
+        "Part (b) is wrong: the output gives 7, at line 2, column 1, offset 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), where "
+        "the answer file gives 6.\n"
         "Score: 6 for part (a) + 0 for part (b) = 6.\n";
     const std::string part_b_wrong_ro =
         "Cerinta a corecta!6\n"
         "Cerinta b gresita! punctaj final=6\n"
-        "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, octetul 5 "
-        "(\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
+        "Prima linie a fisierului de iesire contine 3 valori (3 2 1) si se termina la CR-ul de la linia 1, coloana 6, "
+        "octetul 5 (\"3 2 1\" | \"\\r\\n7\\r\\n\").\n"
         "Cerinta a este corecta: fiecare dintre cele 3 valori (1 2 3) ale fisierului de raspuns este pe ea.\n"
-        "Cerinta b este gresita: fisierul de iesire da 7, la linia 2, octetul 7 (\"3 2 1\\r\\n\" | \"7\\r\\n\"), iar "
-        "fisierul de raspuns da 6.\n"
+        "Cerinta b este gresita: fisierul de iesire da 7, la linia 2, coloana 1, octetul 7 (\"3 2 1\\r\\n\" | "
+        "\"7\\r\\n\"), iar fisierul de raspuns da 6.\n"
         "Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n";
     const Example examples[] = {
         {"an output with LF line ends", {}, {}, "1 2 3\r\n6\r\n", "3 2 1\n6\n", 0,
          "Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0\n"
-         "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, offset 5 "
+         "The answer file's first line holds 3 values (1 2 3) and ends at its CR at line 1, column 6, offset 5 "
          "(\"1 2 3\" | \"\\r\\n6\\r\\n\").\n"
-         "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 1, offset 6 "
+         "The output's first line holds 3 values (3 2 1) and goes on with a 4th value at line 2, column 1, offset 6 "
          "(\"3 2 1\\n\" | \"6\\n\").\n"
-         "LF does not end a line here, only CR does: the output's LF at line 1, offset 5 is read as a blank, so the "
-         "first line runs on into the line after it.\n"
+         "LF does not end a line here, only CR does: the output's LF at line 1, column 6, offset 5 is read as a blank, "
+         "so the first line runs on into the line after it.\n"
          "Score: 0 for part (a) + 0 for part (b) = 0.\n",
          ""},
         {"a wrong part (b)", {}, {}, "1 2 3\r\n6\r\n", "3 2 1\r\n7\r\n", 0, part_b_wrong_en, ""},
@@ -447,17 +453,28 @@ TEST(Explain, SaysWhyTheGraderCameToItsVerdict)
          "Cerinta a corecta!6\n"
          "\n"
          "Cerinta b corecta! punctaj final=10\n"
-         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, offset 5 "
-         "(\"3 2 1\" | \"\\r\\n6\\r\\n\").\n"
+         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+         "\"\\r\\n6\\r\\n\").\n"
          "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
-         "Part (b) is right: the output gives 6, at line 2, offset 7 (\"3 2 1\\r\\n\" | \"6\\r\\n\"), as the answer "
-         "file does.\n"
+         "Part (b) is right: the output gives 6, at line 2, column 1, offset 7 (\"3 2 1\\r\\n\" | \"6\\r\\n\"), as the "
+         "answer file does.\n"
          "Score: 6 for part (a) + 4 for part (b) = 10.\n"
-         "Warning: after the part (b) answer, the answer file goes on with \"7\" at line 3, offset 10 "
+         "Warning: after the part (b) answer, the answer file goes on with \"7\" at line 3, column 1, offset 10 "
          "(\"1 2 3\\r\\n6\\r\\n\" | \"7\\r\\n\"), which the grader never reads.\n",
          ""},
+        {"a position far into the output", {}, {}, "1 2 3\r\n6\r\n", far_output, 0,
+         "Cerinta a corecta!6\n"
+         "Cerinta b gresita! punctaj final=6\n"
+         "The output's first line holds 3 values (3 2 1) and ends at its CR at line 1, column 6, offset 5 (\"3 2 1\" | "
+         "\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\").\n"
+         "Part (a) is right: each of the answer file's 3 values (1 2 3) is on it.\n"
+         "Part (b) is wrong: the output gives 7, at line 70002, column 1, offset 140007 "
+         "(\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\" | \"7\\r\\n\"), where the answer file gives 6.\n"
+         "Score: 6 for part (a) + 0 for part (b) = 6.\n",
+         ""},
         {"an unusable answer file", {}, {}, "1 2 3\n6\n", "3 2 1\r\n6\r\n", 1, "",
-         "Line 1 ends at the end of the file, at offset 8: it holds no CR, so the whole file is one line"},
+         "The answer file's first line ends at the end of the file, at line 3, column 1, offset 8: it holds no CR, so "
+         "the whole file is one line"},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);

@@ -13,8 +13,14 @@ struct OpenFile {
     std::size_t position = 0;
 };
 
+struct Watch {
+    BlockWatch watch = nullptr;
+    void* context = nullptr;
+};
+
 struct World {
     std::map<std::string, std::string> files;
+    std::map<std::string, Watch> watches;
     std::map<std::string, bool> directories;
     std::map<std::string, std::size_t> delivered;
     std::map<HostHandle, OpenFile> open_files;
@@ -56,6 +62,7 @@ void set_stdout_device(bool is_device) { world.stdout_device = is_device; }
 void set_stdout_capacity(std::uint16_t capacity) { world.stdout_capacity = capacity; }
 void set_read_chunk(std::uint16_t most) { world.read_chunk = most; }
 void set_fault(const Fault& fault) { world.fault = fault; }
+void watch_blocks(const std::string& name, BlockWatch watch, void* context) { world.watches[name] = Watch{watch, context}; }
 void press_break() { world.break_pressed = true; }
 
 int run(const std::function<void()>& body)
@@ -138,6 +145,9 @@ HostResult host_read(HostHandle handle, std::uint8_t* buffer, std::uint16_t max,
     open->second.position += n;
     world.delivered[open->second.name] += n;
     *got = static_cast<std::uint16_t>(n);
+    auto watched = world.watches.find(open->second.name);
+    if (n > 0 && watched != world.watches.end())
+        watched->second.watch(watched->second.context, buffer, *got);
     return 0;
 }
 

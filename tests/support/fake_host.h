@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/embedded.h"
 #include "host/host.h"
 
 namespace fake_host {
@@ -44,6 +45,9 @@ void set_stdout_capacity(std::uint16_t capacity);
 // than asked, and a small chunk makes every scan step a host call of its own.
 void set_read_chunk(std::uint16_t most);
 void set_fault(const Fault& fault);
+// Tells watch of every block a read of the named file delivers, as the
+// adapter's host does.
+void watch_blocks(const std::string& name, BlockWatch watch, void* context);
 // The break key "pressed" before the run: withdrawing the handlers reports it.
 void press_break();
 

@@ -84,8 +84,9 @@ TEST_F(EmbeddedTest, GradesTheHandedFilesAndOpensNothingByName)
         SCOPED_TRACE(c.name);
         int answer = open_file("answer", "2 1\r\n5\r\n");
         int output = open_file("output", "1 2\r\n5\r\n");
-        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, c.reference_open_result, false, nullptr},
-                                {CONTESTANT_FILE_NAME, output, c.contestant_open_result, false, nullptr}};
+        EmbeddedFile files[] = {
+            {REFERENCE_FILE_NAME, answer, c.reference_open_result, false, nullptr, nullptr, nullptr},
+            {CONTESTANT_FILE_NAME, output, c.contestant_open_result, false, nullptr, nullptr, nullptr}};
         EmbeddedRun run;
         run_embedded(grading_run, nullptr, files, c.hand_contestant ? 2 : 1, &run);
         EXPECT_EQ(run.exit_status, c.status);
@@ -104,13 +105,59 @@ TEST_F(EmbeddedTest, KeepsEachFilesFirstFailedRead)
 {
     int answer = open_file("answer", "1 2 3\r\n7\r\n");
     int output = open_file("output", "1 2 3\r\n7\r\n", O_WRONLY);
-    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr},
-                                {CONTESTANT_FILE_NAME, output, 0, false, nullptr}};
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr, nullptr, nullptr},
+                            {CONTESTANT_FILE_NAME, output, 0, false, nullptr, nullptr, nullptr}};
     EmbeddedRun run;
     run_embedded(grading_run, nullptr, files, 2, &run);
     EXPECT_EQ(run.exit_status, 6); // the contestant's line-end scan is a checked step
     EXPECT_EQ(run.read_failure[0], 0);
     EXPECT_EQ(run.read_failure[1], 6);
+}
+
+// Each handed file's watch is told of every block the run reads from it,
+// in order, and of nothing else: what a failed read did not deliver, the
+// other file's blocks.
+TEST_F(EmbeddedTest, TellsEachWatchOfEveryBlockReadFromItsFile)
+{
+    const std::string answer_bytes = "1 2 3\r\n7\r\n";
+    const std::string output_bytes = "3 2 1" + std::string(300, ' ') + "\r\n7\r\n";
+    struct Seen {
+        std::string bytes;
+        int blocks = 0;
+    };
+    BlockWatch watch = [](void* context, const std::uint8_t* bytes, std::uint16_t count) {
+        Seen& seen = *static_cast<Seen*>(context);
+        seen.bytes.append(reinterpret_cast<const char*>(bytes), count);
+        ++seen.blocks;
+    };
+    Seen answer_seen;
+    Seen output_seen;
+    int answer = open_file("answer", answer_bytes);
+    int output = open_file("output", output_bytes);
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr, watch, &answer_seen},
+                            {CONTESTANT_FILE_NAME, output, 0, false, nullptr, watch, &output_seen}};
+    EmbeddedRun run;
+    run_embedded(grading_run, nullptr, files, 2, &run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(answer_seen.bytes, answer_bytes);
+    EXPECT_EQ(answer_seen.blocks, 1);
+    EXPECT_EQ(output_seen.bytes, output_bytes);
+    EXPECT_EQ(output_seen.blocks, 3);
+
+    // One handle under both names, each read at a position of its own, as
+    // the answer file is graded against itself: each name's watch is told
+    // of that name's reads alone.
+    Seen as_answer;
+    Seen as_output;
+    int same = open_file("same", answer_bytes);
+    EmbeddedFile both[] = {{REFERENCE_FILE_NAME, same, 0, true, nullptr, watch, &as_answer},
+                           {CONTESTANT_FILE_NAME, same, 0, true, nullptr, watch, &as_output}};
+    run_embedded(grading_run, nullptr, both, 2, &run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(as_answer.bytes, answer_bytes);
+    EXPECT_EQ(as_answer.blocks, 1);
+    EXPECT_EQ(as_output.bytes, answer_bytes);
+    EXPECT_EQ(as_output.blocks, 1);
 }
 
 void write_much(void*)
@@ -154,8 +201,8 @@ TEST_F(EmbeddedTest, RunsOnThreadsSideBySideKeepTheirStatesApart)
             for (int i = 0; i < 300; ++i) {
                 int answer = open((folder_ / ("answer" + std::to_string(k))).c_str(), O_RDONLY);
                 int output = open((folder_ / ("output" + std::to_string(k))).c_str(), O_RDONLY);
-                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr},
-                                        {CONTESTANT_FILE_NAME, output, 0, false, nullptr}};
+                EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, false, nullptr, nullptr, nullptr},
+                                        {CONTESTANT_FILE_NAME, output, 0, false, nullptr, nullptr, nullptr}};
                 static thread_local EmbeddedRun run;
                 run_embedded(grading_run, nullptr, files, 2, &run);
                 if (run.exit_status != 0 || output_of(run) != expected[k])
@@ -177,8 +224,8 @@ TEST_F(EmbeddedTest, RunsOnThreadsSideBySideKeepTheirStatesApart)
 TEST_F(EmbeddedTest, ReadsOneHandleUnderBothNamesAtPositionsOfItsOwn)
 {
     int answer = open_file("answer", "3 1 2\r\n7\r\n");
-    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, true, nullptr},
-                            {CONTESTANT_FILE_NAME, answer, 0, true, nullptr}};
+    EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer, 0, true, nullptr, nullptr, nullptr},
+                            {CONTESTANT_FILE_NAME, answer, 0, true, nullptr, nullptr, nullptr}};
     EmbeddedRun run;
     for (int again = 0; again < 2; ++again) {
         run_embedded(grading_run, nullptr, files, 2, &run);
@@ -205,13 +252,13 @@ TEST_F(EmbeddedTest, EachRunOnAThreadKeepsItsOwnBound)
     EmbeddedRun silent_run;
     EmbeddedRun slow_run;
     std::thread silent_thread([&] {
-        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_silent, 0, true, nullptr},
-                                {CONTESTANT_FILE_NAME, silent[0], 0, false, &short_bound}};
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_silent, 0, true, nullptr, nullptr, nullptr},
+                                {CONTESTANT_FILE_NAME, silent[0], 0, false, &short_bound, nullptr, nullptr}};
         run_embedded(grading_run, nullptr, files, 2, &silent_run);
     });
     std::thread slow_thread([&] {
-        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_slow, 0, true, nullptr},
-                                {CONTESTANT_FILE_NAME, slow[0], 0, false, &long_bound}};
+        EmbeddedFile files[] = {{REFERENCE_FILE_NAME, answer_slow, 0, true, nullptr, nullptr, nullptr},
+                                {CONTESTANT_FILE_NAME, slow[0], 0, false, &long_bound, nullptr, nullptr}};
         run_embedded(grading_run, nullptr, files, 2, &slow_run);
     });
     for (const char* piece : {"3 1", " 2\r\n", "7\r\n"}) {

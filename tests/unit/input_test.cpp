@@ -8,6 +8,7 @@
 #include "tests/support/fake_host.h"
 #include "textio/input.h"
 #include "textio/io_status.h"
+#include "textio/output.h"
 
 namespace {
 
@@ -508,6 +509,51 @@ TEST_F(Input, FailedReadMidToken)
         EXPECT_EQ(file.state, FileState::open_for_reading);
         EXPECT_EQ(read_integer(file), c.then);
         EXPECT_EQ(io_status(), 0);
+    }
+}
+
+// The break key during a read ends the run inside read_integer: the log
+// must still tell the token read before it, whole, and nothing of the one
+// under way (its length, bytes and cut went in piecemeal once, and a full
+// token's record then said 32 bytes with none kept).
+TEST_F(Input, BreakMidTokenLeavesTheLogOfTheTokenBefore)
+{
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::uint16_t chunk;
+        int breaking_read; // a read of the second token
+        ScanRecord scan;
+        std::string token;
+        TokenCut cut;
+    };
+    const std::string full = std::string(TOKEN_MAX - 1, '0') + "1";
+    const Case cases[] = {
+        {"short token", "12 3456789\r\n", 3, 3, {0, 2, ScanEnd::other_blank}, "12", TokenCut::no},
+        {"full token at a block end, its cut unseen", full + "2 5\r\n", 4, 9,
+         {0, TOKEN_MAX, ScanEnd::token_full}, full, TokenCut::unseen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake_host::reset();
+        fake_host::add_file(FILE_NAME, c.bytes);
+        fake_host::set_read_chunk(c.chunk);
+        fake_host::set_fault({fake_host::Call::read, c.breaking_read, HOST_USER_BREAK});
+        file = TextFile{};
+        int status = fake_host::run([this] {
+            start_run();
+            open_for_reading(file, FILE_NAME.c_str());
+            read_integer(file);
+            read_integer(file);
+        });
+        ASSERT_EQ(status, 255);
+        ASSERT_EQ(fake_host::stats().reads, c.breaking_read);
+        const ScanLog& log = file.log;
+        EXPECT_EQ(log.token_scan.start, c.scan.start);
+        EXPECT_EQ(log.token_scan.stop, c.scan.stop);
+        EXPECT_EQ(log.token_scan.end, c.scan.end);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.token), log.token_length), c.token);
+        EXPECT_EQ(log.token_cut, c.cut);
     }
 }
 
