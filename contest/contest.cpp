@@ -282,6 +282,10 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
     std::size_t link_end = 0;
     int error = os_open_beneath(contest.outputs_folder, contest.options->outputs.string().c_str(), relative.c_str(),
                                 &handle, &kind, &link_end);
+    // Something by the output's name, even a link not followed, is an
+    // output found: a contest whose outputs are all links is no OUTPUTS
+    // given one folder too high.
+    *found = error != ENOENT;
     if (error == ELOOP && link_end > who.name.size() + 1) {
         std::string part = relative.substr(who.name.size() + 1, link_end - who.name.size() - 1);
         return judge_error_cell("'" + part + "' in the contestant's folder is " + link_words(folder / part));
@@ -291,7 +295,6 @@ CellResult grade_cell(const Contest& contest, const std::vector<TestResult>& tes
     if (error != 0 && error != ENOENT)
         return judge_error_cell("cannot open the contestant's output '" + output.string() +
                                 "': " + std::generic_category().message(error));
-    *found = error == 0;
     Outcome outcome = grade_opened_output(contest.answer_paths[test].c_str(), handle,
                                           error == 0 ? HostResult{0} : HostResult{CODE_NO_SUCH_FILE},
                                           output.string().c_str(), contest.options->language);
