@@ -5,13 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "grader/grading.h"
 #include "host/os.h"
-#include "host/os.h"
 #include "judge/grade.h"
 #include "contest/report.h"
+#include "contest/report_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -270,16 +271,22 @@ void draw_progress(std::size_t done, std::size_t total, double elapsed)
 }
 
 // Runs work(i) for every i below count over the given number of threads;
-// each i exactly once, whatever the number. With show_progress the calling
-// thread draws the progress while it waits.
+// each i exactly once, whatever the number, until one returns false. With
+// show_progress the calling thread draws the progress while it waits, each
+// i counting as outputs_each outputs.
 template <typename Work>
-void run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work work)
+void run_parallel(std::size_t count, unsigned jobs, bool show_progress, std::size_t outputs_each, Work work)
 {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     auto worker = [&] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            work(i);
+            if (!work(i)) {
+                // The others take nothing more; what is left counts as done.
+                std::size_t left = count - std::min(count, next.exchange(count));
+                done.fetch_add(left + 1);
+                return;
+            }
             done.fetch_add(1);
         }
     };
@@ -291,10 +298,10 @@ void run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work wor
     if (show_progress) {
         auto start = std::chrono::steady_clock::now();
         while (done.load() < count) {
-            draw_progress(done.load(), count, seconds_since(start));
+            draw_progress(done.load() * outputs_each, count * outputs_each, seconds_since(start));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        draw_progress(count, count, seconds_since(start));
+        draw_progress(count * outputs_each, count * outputs_each, seconds_since(start));
         std::fputs("\r\x1b[K", stderr);
         std::fflush(stderr);
     }
@@ -470,14 +477,44 @@ bool has_judge_errors(const ContestResults& results)
     for (const TestResult& test : results.tests)
         if (!test.usable)
             return true;
-    for (const CellResult& cell : results.cells)
+    for (const CellMark& cell : results.cells)
         if (cell.judge_error)
             return true;
     return false;
 }
 
+void keep_cell(ContestResults* results, std::size_t contestant, std::size_t test, const CellResult& cell)
+{
+    CellMark mark;
+    mark.score = static_cast<std::int16_t>(cell.score);
+    mark.judge_error = cell.judge_error;
+    auto known = std::find(results->verdicts.begin(), results->verdicts.end(), cell.verdict);
+    mark.verdict = static_cast<std::uint32_t>(known - results->verdicts.begin());
+    if (known == results->verdicts.end())
+        results->verdicts.push_back(cell.verdict);
+    results->cells[contestant * results->tests.size() + test] = mark;
+}
+
+void sort_verdicts(ContestResults* results)
+{
+    std::vector<std::uint32_t> order(results->verdicts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return results->verdicts[a] < results->verdicts[b]; });
+    std::vector<std::uint32_t> place(order.size());
+    std::vector<std::string> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        place[order[i]] = static_cast<std::uint32_t>(i);
+        sorted[i] = std::move(results->verdicts[order[i]]);
+    }
+    results->verdicts = std::move(sorted);
+    for (CellMark& cell : results->cells)
+        cell.verdict = place[cell.verdict];
+}
+
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem)
+                   std::string* problem, const ContestListener& listener)
 {
     Contest contest;
     contest.options = &options;
@@ -495,16 +532,45 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
         contest.output_names.push_back(fs::path(output_name_for(options.output_name, test.name)));
     }
     results->tests.assign(contest.tests.size(), TestResult{});
-    run_parallel(contest.tests.size(), jobs, false,
-                 [&](std::size_t t) { results->tests[t] = check_test(contest, t); });
+    run_parallel(contest.tests.size(), jobs, false, 1, [&](std::size_t t) {
+        results->tests[t] = check_test(contest, t);
+        return true;
+    });
     results->contestants.clear();
     for (const Folder& contestant : contest.contestants)
         results->contestants.push_back(contestant.name);
     std::size_t test_count = results->tests.size();
-    results->cells.assign(results->contestants.size() * test_count, CellResult{});
-    run_parallel(results->cells.size(), jobs, show_progress, [&](std::size_t k) {
-        results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count);
+    results->verdicts.clear();
+    results->cells.assign(results->contestants.size() * test_count, CellMark{});
+    if (listener.ready && !listener.ready(*results, problem))
+        return false;
+
+    // Contestant by contestant: each one's cells are handed on whole and
+    // then only their marks are kept.
+    std::mutex keeping;
+    std::mutex stopping;
+    bool stopped = false;
+    run_parallel(results->contestants.size(), jobs, show_progress, test_count, [&](std::size_t c) {
+        std::vector<CellResult> cells(test_count);
+        for (std::size_t t = 0; t < test_count; ++t)
+            cells[t] = grade_cell(contest, results->tests, c, t);
+        {
+            std::lock_guard<std::mutex> lock(keeping);
+            for (std::size_t t = 0; t < test_count; ++t)
+                keep_cell(results, c, t, cells[t]);
+        }
+        std::string why;
+        if (!listener.graded || listener.graded(*results, c, cells, &why))
+            return true;
+        std::lock_guard<std::mutex> lock(stopping);
+        if (!stopped)
+            *problem = why;
+        stopped = true;
+        return false;
     });
+    if (stopped)
+        return false;
+    sort_verdicts(results);
     return true;
 }
 
@@ -520,21 +586,17 @@ int run_contest(int count, char** args)
     unsigned jobs = options.jobs;
     if (jobs == 0)
         jobs = static_cast<unsigned>(std::max(1, os_usable_cpus()));
+    // The report is begun before the grading, so that each contestant's
+    // sheet is written as soon as that contestant is graded.
     ContestResults results;
-    if (!report_folder_replaceable(options.report, &problem) ||
-        !grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem)) {
+    ReportInProgress report;
+    if (!begin_report(options, &report, &problem)) {
         say(problem);
         return CONTEST_WRONG_CALL;
     }
-
-    std::vector<Standing> standings = standings_of(results);
-    // Each text is made once and moved, never copied: the page is most of
-    // the memory the command takes.
-    std::vector<ReportFile> files;
-    files.push_back(ReportFile{"results.csv", results_csv(results)});
-    files.push_back(ReportFile{"standings.csv", standings_csv(results, standings)});
-    files.push_back(ReportFile{"report.html", report_html(results, standings)});
-    if (!publish_report(options.report, files, &problem)) {
+    if (!grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem, report_listener(&report)) ||
+        !finish_report(&report, results, &problem)) {
+        abandon_report(&report);
         say(problem);
         return CONTEST_WRONG_CALL;
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -54,6 +56,9 @@ struct TestResult {
     std::string problem;   // when not: what is wrong with it
 };
 
+// A cell as graded, whole: kept only until its contestant's sheet is
+// written, so that the grader's lines and the explanations of a contest
+// are never all in memory at once.
 struct CellResult {
     bool judge_error = false;
     int score = 0;           // 0 for a judge error
@@ -62,18 +67,37 @@ struct CellResult {
     std::string explanation; // why, or for a judge error what went wrong
 };
 
+// What the standings keep of a cell: its score and its verdict as an
+// index into ContestResults::verdicts.
+struct CellMark {
+    std::int16_t score = 0;
+    bool judge_error = false;
+    std::uint32_t verdict = 0;
+};
+
 struct ContestResults {
     std::vector<TestResult> tests;      // in order
     std::vector<std::string> contestants; // in order
+    // Every verdict met, once each, sorted by bytes.
+    std::vector<std::string> verdicts;
     // One per contestant and test, contestant by contestant:
     // cells[contestant * tests.size() + test].
-    std::vector<CellResult> cells;
+    std::vector<CellMark> cells;
 
-    const CellResult& cell(std::size_t contestant, std::size_t test) const
+    const CellMark& cell(std::size_t contestant, std::size_t test) const
     {
         return cells[contestant * tests.size() + test];
     }
+    const std::string& verdict_of(const CellMark& mark) const { return verdicts[mark.verdict]; }
 };
+
+// Puts a whole cell's score and verdict in its place, the verdict added to
+// the table when it is new. Not safe across threads by itself.
+void keep_cell(ContestResults* results, std::size_t contestant, std::size_t test, const CellResult& cell);
+
+// Sorts the verdicts by bytes and renumbers the cells to match, so that
+// the results do not depend on the order in which cells were kept.
+void sort_verdicts(ContestResults* results);
 
 // The verdict of a verdict line: what comes before " punctaj final=".
 std::string verdict_of_line(std::string_view verdict_line);
@@ -95,8 +119,24 @@ bool has_judge_errors(const ContestResults& results);
 // go to standard error, a progress bar too when it is a terminal.
 int run_contest(int count, char** args);
 
+// What the grading hands on, from its threads, while it goes: ready once the
+// tests are checked and the contestants listed, before any output is
+// graded; graded once for each contestant, as soon as all of that
+// contestant's outputs are graded, for several contestants at once on
+// different threads: graded may read the results' tests and contestants,
+// which stay as they are, but not its cells and verdicts, which other
+// threads fill meanwhile. Either returns false with a one-line reason to
+// stop the grading.
+struct ContestListener {
+    std::function<bool(const ContestResults& results, std::string* problem)> ready;
+    std::function<bool(const ContestResults& results, std::size_t contestant, const std::vector<CellResult>& cells,
+                       std::string* problem)>
+        graded;
+};
+
 // Finds the tests and contestants and grades every output over jobs
-// threads (the same results for any number); false with a one-line reason
-// when TESTS or OUTPUTS is no folder or holds no test.
+// threads (the same results for any number), contestant by contestant;
+// false with a one-line reason when TESTS or OUTPUTS is no folder or holds
+// no test, or when the listener stops it.
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem);
+                   std::string* problem, const ContestListener& listener = {});
