@@ -57,7 +57,7 @@ constexpr char STANDINGS_STYLE[] = R"(
 .tools input[type=search] { width: 14rem; }
 #test-counts button { margin-right: .2rem; border: 1px solid #999; padding: .05rem .4rem; cursor: pointer; }
 #test-counts button[aria-pressed=true] { outline: 2px solid #1a3d8f; }
-#grid { overflow: auto; height: 70vh; min-height: 12rem; border: 1px solid #bbb; background: #fff; position: relative; }
+#grid { overflow: auto; max-height: 70vh; border: 1px solid #bbb; background: #fff; position: relative; }
 #standings { border-collapse: separate; border-spacing: 0; table-layout: fixed; }
 #standings th, #standings td { border: 0; border-right: 1px solid #ddd; border-bottom: 1px solid #ddd; height: 24px;
   padding: 0 .3rem; box-sizing: border-box; white-space: nowrap; overflow: hidden; }
@@ -185,7 +185,7 @@ constexpr char STANDINGS_SCRIPT[] = R"(
       var key = heads[h].getAttribute('data-sort');
       if (String(sortKey) === key) heads[h].setAttribute('aria-sort', sortUp ? 'ascending' : 'descending');
       else heads[h].removeAttribute('aria-sort');
-      heads[h].classList.toggle('picked', h - 3 === pickedTest);
+      heads[h].classList.toggle('picked', pickedTest >= 0 && h - 3 === pickedTest);
     }
     if (active.row >= view.length) active.row = Math.max(0, view.length - 1);
     drawn.first = -1;

@@ -2,13 +2,18 @@
 // report's texts and escaping, the whole-or-nothing report folder, and
 // whole contests on disk graded over one thread and over several.
 #include "contest/contest.h"
+#include "contest/changes.h"
+#include "contest/pages.h"
 #include "contest/report.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -183,22 +188,42 @@ CellResult error_cell(const char* why)
     return cell;
 }
 
-// Contestants with the given scores on two tests, the second unusable
-// when asked.
-ContestResults contest_of(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& scores,
+// Each contestant's whole cells, with the given scores on two tests, the
+// second unusable when asked.
+std::vector<std::vector<CellResult>> cells_of(const std::vector<std::pair<int, int>>& scores,
+                                              bool second_unusable = false)
+{
+    std::vector<std::vector<CellResult>> cells;
+    for (auto [first, second] : scores)
+        cells.push_back({verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"),
+                         second_unusable ? error_cell("unusable\n")
+                                         : verdict_cell(second, second == 0 ? "Fisier inexistent"
+                                                                            : "Cerinta b corecta!")});
+    return cells;
+}
+
+// The results the standings keep of such cells.
+ContestResults results_of(const std::vector<std::string>& names, const std::vector<std::vector<CellResult>>& cells,
                           bool second_unusable = false)
 {
     ContestResults results;
     results.tests = {TestResult{"1", true, ""}, TestResult{"2", !second_unusable, second_unusable ? "bad\n" : ""}};
     results.contestants = names;
-    for (auto [first, second] : scores) {
-        results.cells.push_back(verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"));
-        results.cells.push_back(second_unusable ? error_cell("unusable\n")
-                                                : verdict_cell(second, second == 0 ? "Fisier inexistent"
-                                                                                   : "Cerinta b corecta!"));
-    }
+    results.cells.resize(names.size() * 2);
+    for (std::size_t c = 0; c < names.size(); ++c)
+        for (std::size_t t = 0; t < 2; ++t)
+            keep_cell(&results, c, t, cells[c][t]);
+    sort_verdicts(&results);
     return results;
 }
+
+ContestResults contest_of(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& scores,
+                          bool second_unusable = false)
+{
+    return results_of(names, cells_of(scores, second_unusable), second_unusable);
+}
+
+const PageSetting SETTING = {"/contest/outputs", "{test}/tamoret.out"};
 
 TEST(Standings, EqualTotalsShareARank)
 {
@@ -238,6 +263,25 @@ TEST(Csv, ResultsAndStandings)
                                                              "2,-z,6,6,0\n");
 }
 
+TEST(Csv, ReadsBackWhatItWrites)
+{
+    const std::vector<std::string> fields = {"plain", "", "x, y", "say \"hi\"", "two\nlines", "cr\r\nlf", "-1"};
+    std::istringstream in(csv_record(fields) + csv_record({"last"}));
+    std::vector<std::string> read;
+    ASSERT_TRUE(read_csv_record(in, &read));
+    EXPECT_EQ(read, fields);
+    ASSERT_TRUE(read_csv_record(in, &read));
+    EXPECT_EQ(read, std::vector<std::string>{"last"});
+    EXPECT_FALSE(read_csv_record(in, &read));
+    // CR LF ends a record as LF does; the last needs no line end.
+    std::istringstream crlf("a,\"b\r\nc\"\r\nd,e");
+    ASSERT_TRUE(read_csv_record(crlf, &read));
+    EXPECT_EQ(read, (std::vector<std::string>{"a", "b\r\nc"}));
+    ASSERT_TRUE(read_csv_record(crlf, &read));
+    EXPECT_EQ(read, (std::vector<std::string>{"d", "e"}));
+    EXPECT_EQ(csv_cell_text("x, \"y\""), "x, \"y\"");
+}
+
 TEST(DisplayText, KeepsUtf8AndShowsTheRestAsEscapes)
 {
     EXPECT_EQ(display_text("\xC8\x98tefan \xC3\xA9l\xC3\xA8ve \xF0\x9F\x98\x80"),
@@ -259,47 +303,54 @@ TEST(HtmlText, EscapesMarkupEverywhere)
     EXPECT_EQ(json_string("x\xFFy"), "\"x\\\\xFFy\"");
 }
 
-// Every piece of the page that came from a name or a file, with markup in
-// it, appears only escaped: the page's own tags are the only tags.
+// Every piece of the pages that came from a name or a file, with markup in
+// it, appears only escaped: the pages' own tags are the only tags.
 TEST(ReportHtml, NoNameOrByteBecomesMarkup)
 {
     const std::string script_name = "<script>alert(1)</script>";
     const std::string attribute_name = "\"><img src=x onerror=alert(2)>";
-    ContestResults results = contest_of({script_name, attribute_name, "ana maria", "-dash"},
-                                        {{10, 10}, {6, 0}, {0, 0}, {10, 0}});
+    std::vector<std::string> names = {script_name, attribute_name, "ana maria", "-dash"};
+    std::vector<std::vector<CellResult>> cells = cells_of({{10, 10}, {6, 0}, {0, 0}, {10, 0}});
+    cells[1][0].lines = "</pre><script>alert(3)</script>\n";
+    cells[1][0].explanation = "<!-- & ]]> \xFF\n";
+    ContestResults results = results_of(names, cells);
     results.tests[1].name = "</td><b>t</b>";
-    results.cells[2].lines = "</pre><script>alert(3)</script>\n";
-    results.cells[2].explanation = "<!-- & ]]> \xFF\n";
-    std::string html = report_html(results, standings_of(results));
+    std::string html = report_html(results, standings_of(results), Before{}, SETTING);
+    std::string sheet = contestant_sheet(results, 1, cells[1], Before{}, SETTING);
 
-    for (const char* raw : {"<script>alert", "<img", "</td><b>", "</pre><script>", "<!-- &", "onerror=alert(2)>"})
-        EXPECT_EQ(html.find(raw), std::string::npos) << raw;
-    // The page's own script elements: the data and the code, no third.
+    for (const std::string& page : {html, sheet}) {
+        for (const char* raw : {"<script>alert", "<img", "</td><b>", "</pre><script>", "<!-- &", "onerror=alert(2)>"})
+            EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+        // Nothing to fetch: no URL but the SVG namespace and the output's file: link.
+        EXPECT_EQ(page.find("src="), page.find("src=x onerror"));
+        EXPECT_EQ(page.find("https:"), std::string::npos);
+        EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+    }
+    // The standings page's own script elements: the data and the code, no third.
     std::size_t scripts = 0;
     for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
         ++scripts;
     EXPECT_EQ(scripts, 2u);
-    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(html.find("&quot;&gt;&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
-    EXPECT_NE(html.find("\\u003c/pre\\u003e\\u003cscript\\u003ealert(3)"), std::string::npos);
-    EXPECT_NE(html.find("\\\\xFF"), std::string::npos);
-    EXPECT_NE(html.find(">ana maria<"), std::string::npos);
-    // Nothing to fetch: no URL but the SVG namespace.
-    EXPECT_EQ(html.find("src="), html.find("src=x onerror"));
-    EXPECT_EQ(html.find("https:"), std::string::npos);
-    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+    EXPECT_EQ(sheet.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""), std::string::npos);
+    EXPECT_NE(html.find("&lt;/td&gt;&lt;b&gt;t&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(sheet.find("<h1 class=\"name\">&quot;&gt;&lt;img src=x onerror=alert(2)&gt;</h1>"), std::string::npos);
+    EXPECT_NE(sheet.find("&lt;/pre&gt;&lt;script&gt;alert(3)"), std::string::npos);
+    EXPECT_NE(sheet.find("&lt;!-- &amp; ]]&gt; \\xFF"), std::string::npos);
+    // The output's path, its bytes percent-encoded in the link.
+    EXPECT_NE(sheet.find("href=\"file:///contest/outputs/%22%3E%3Cimg%20src%3Dx"), std::string::npos);
 }
 
 TEST(ReportHtml, UnusableAnswerFilesComeFirst)
 {
     ContestResults results = contest_of({"a"}, {{10, 0}}, true);
     results.tests[1].problem = "the answer file 'x' is unusable:\nno part (b)\n";
-    std::string html = report_html(results, standings_of(results));
+    std::string html = report_html(results, standings_of(results), Before{}, SETTING);
     std::size_t unusable = html.find("<section id=\"unusable\">");
     ASSERT_NE(unusable, std::string::npos);
-    EXPECT_LT(unusable, html.find("<section>"));
+    EXPECT_LT(unusable, html.find("<section id=\"standings-section\">"));
     EXPECT_NE(html.find("no part (b)", unusable), std::string::npos);
-    EXPECT_EQ(report_html(contest_of({"a"}, {{10, 0}}), standings_of(contest_of({"a"}, {{10, 0}})))
+    EXPECT_EQ(report_html(contest_of({"a"}, {{10, 0}}), standings_of(contest_of({"a"}, {{10, 0}})), Before{}, SETTING)
                   .find("id=\"unusable\""),
               std::string::npos);
 }
@@ -356,14 +407,25 @@ TEST(PublishReport, NeverReplacesAFolderThatIsNoReport)
     write_file(temp.path() / "file", "a file");
     fs::create_directories(temp.path() / "real");
     fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
-    for (const char* name : {"mine", "file", "link", ".", ".."}) {
+    // A folder named as a report's sheets folder, holding more than sheets.
+    write_file(temp.path() / "sheets" / "results.csv", "x");
+    write_file(temp.path() / "sheets" / "contestants" / "0001.html", "sheet");
+    write_file(temp.path() / "sheets" / "contestants" / "notes.txt", "keep me");
+    write_file(temp.path() / "linked" / "results.csv", "x");
+    fs::create_directory_symlink(temp.path() / "real", temp.path() / "linked" / "contestants");
+    for (const char* name : {"mine", "file", "link", ".", "..", "sheets", "linked"}) {
         std::string problem;
         EXPECT_FALSE(report_folder_replaceable(temp.path() / name, &problem)) << name;
         EXPECT_FALSE(publish_report(temp.path() / name, report_files("x"), &problem)) << name;
     }
     EXPECT_EQ(read_file(temp.path() / "mine" / "notes.txt"), "keep me");
     EXPECT_EQ(read_file(temp.path() / "file"), "a file");
+    EXPECT_EQ(read_file(temp.path() / "sheets" / "contestants" / "notes.txt"), "keep me");
     std::string problem;
+    write_file(temp.path() / "report" / "results.csv", "x");
+    write_file(temp.path() / "report" / "changes.csv", "x");
+    write_file(temp.path() / "report" / "contestants" / "00012.html", "sheet");
+    EXPECT_TRUE(report_folder_replaceable(temp.path() / "report", &problem)) << problem;
     fs::create_directories(temp.path() / "empty");
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "empty", &problem)) << problem;
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "new", &problem)) << problem;
@@ -390,10 +452,23 @@ struct ContestOnDisk {
     }
 };
 
-std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results)
+// Grades the contest; its results.csv, and each contestant's whole cells as
+// the grading handed them on.
+std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results,
+                         std::map<std::size_t, std::vector<CellResult>>* whole = nullptr)
 {
     std::string problem;
-    EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem)) << problem;
+    std::mutex keeping;
+    ContestListener listener;
+    listener.graded = [&](const ContestResults&, std::size_t contestant, const std::vector<CellResult>& cells,
+                          std::string*) {
+        std::lock_guard<std::mutex> lock(keeping);
+        if (whole) {
+            EXPECT_TRUE(whole->emplace(contestant, cells).second) << contestant << " handed on twice";
+        }
+        return true;
+    };
+    EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem, listener)) << problem;
     return results_csv(*results);
 }
 
@@ -404,7 +479,8 @@ TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
     options.tests = contest.tests;
     options.outputs = contest.outputs;
     ContestResults one;
-    std::string csv = grade_to_csv(options, 1, &one);
+    std::map<std::size_t, std::vector<CellResult>> one_cells;
+    std::string csv = grade_to_csv(options, 1, &one, &one_cells);
     // "-" (0x2D) comes before letters.
     EXPECT_EQ(csv, "contestant,test,score,verdict\n"
                    "-c,1,6,Lipsa cerinta b!\n"
@@ -420,10 +496,19 @@ TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
                    "empty,2,0,Fisier inexistent\n"
                    "empty,10,0,Fisier inexistent\n");
     EXPECT_FALSE(has_judge_errors(one));
+    ASSERT_EQ(one_cells.size(), one.contestants.size());
     for (unsigned jobs : {2u, 3u, 7u, 64u}) {
         ContestResults many;
-        EXPECT_EQ(grade_to_csv(options, jobs, &many), csv) << jobs << " threads";
-        EXPECT_EQ(report_html(many, standings_of(many)), report_html(one, standings_of(one))) << jobs << " threads";
+        std::map<std::size_t, std::vector<CellResult>> many_cells;
+        EXPECT_EQ(grade_to_csv(options, jobs, &many, &many_cells), csv) << jobs << " threads";
+        EXPECT_EQ(report_html(many, standings_of(many), Before{}, SETTING),
+                  report_html(one, standings_of(one), Before{}, SETTING))
+            << jobs << " threads";
+        ASSERT_EQ(many_cells.size(), one.contestants.size()) << jobs << " threads";
+        for (std::size_t c = 0; c < one.contestants.size(); ++c)
+            EXPECT_EQ(contestant_sheet(many, c, many_cells[c], Before{}, SETTING),
+                      contestant_sheet(one, c, one_cells[c], Before{}, SETTING))
+                << jobs << " threads, contestant " << c;
     }
 }
 
@@ -467,7 +552,8 @@ TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
     options.tests = contest.tests;
     options.outputs = contest.outputs;
     ContestResults results;
-    std::string csv = grade_to_csv(options, 3, &results);
+    std::map<std::size_t, std::vector<CellResult>> whole;
+    std::string csv = grade_to_csv(options, 3, &results, &whole);
     EXPECT_TRUE(has_judge_errors(results));
     ASSERT_EQ(results.tests.size(), 5u);
     EXPECT_EQ(results.tests[2].name, "3");
@@ -483,11 +569,81 @@ TEST(GradeContest, LinksLeavingTheFoldersAreNotFollowed)
     EXPECT_NE(csv.find("whole,1,0,judge error\nwhole,2,0,judge error\n"), std::string::npos) << csv;
     std::size_t file = std::find(results.contestants.begin(), results.contestants.end(), "file") -
                        results.contestants.begin();
-    EXPECT_NE(results.cell(file, 0).explanation.find("'1/tamoret.out' in the contestant's folder is a symbolic link"),
+    EXPECT_NE(whole[file][0].explanation.find("'1/tamoret.out' in the contestant's folder is a symbolic link"),
               std::string::npos)
-        << results.cell(file, 0).explanation;
-    EXPECT_NE(results.cell(file, 4).explanation.find("'10' in the contestant's folder"), std::string::npos)
-        << results.cell(file, 4).explanation;
+        << whole[file][0].explanation;
+    EXPECT_NE(whole[file][4].explanation.find("'10' in the contestant's folder"), std::string::npos)
+        << whole[file][4].explanation;
+}
+
+// A sheet that cannot be written stops the grading with why.
+TEST(GradeContest, AListenerStopsIt)
+{
+    ContestOnDisk contest;
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    ContestResults results;
+    std::string problem;
+    std::size_t handed = 0;
+    ContestListener listener;
+    listener.graded = [&](const ContestResults&, std::size_t, const std::vector<CellResult>&, std::string* why) {
+        ++handed;
+        *why = "cannot write 'sheet'";
+        return false;
+    };
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem, listener));
+    EXPECT_EQ(problem, "cannot write 'sheet'");
+    EXPECT_EQ(handed, 1u);
+}
+
+// The command run twice as a jury regrades: after an output is fixed and a
+// contestant added, the new report says what changed, on its page, on
+// the sheets and in changes.csv, and it has one sheet per contestant.
+TEST(RunContest, ARegradeSaysWhatChanged)
+{
+    ContestOnDisk contest;
+    write_file(contest.outputs / "x, \"y\"" / "2" / "tamoret.out", "1 2 3\r\n5\r\n");
+    fs::path report = contest.temp.path() / "report";
+    std::vector<std::string> words = {"contest", contest.tests.string(), contest.outputs.string(), "--report",
+                                      report.string(), "--jobs", "2"};
+    auto run = [&] {
+        std::vector<char*> args;
+        for (std::string& word : words)
+            args.push_back(word.data());
+        return run_contest(static_cast<int>(args.size()) - 1, args.data() + 1);
+    };
+    ASSERT_EQ(run(), CONTEST_ALL_USABLE);
+    EXPECT_FALSE(fs::exists(report / "changes.csv"));
+    // b's part (b) of test 2 fixed, a's test 1 added, "x, y" withdrawn, d new.
+    write_file(contest.outputs / "b" / "2" / "tamoret.out", "3 2 1\r\n5\r\n");
+    write_file(contest.outputs / "a 1" / "1" / "tamoret.out", "1 2 3\r\n5\r\n");
+    fs::remove_all(contest.outputs / "x, \"y\"");
+    write_file(contest.outputs / "d" / "1" / "tamoret.out", "1 2 3\r\n4\r\n");
+    ASSERT_EQ(run(), CONTEST_ALL_USABLE);
+
+    EXPECT_EQ(read_file(report / "changes.csv"),
+              "contestant,test,previous score,score,previous verdict,verdict,previous rank,rank\n"
+              "a 1,,0,10,,,4,2\n"
+              "a 1,1,0,10,Fisier inexistent,Cerinta b corecta!,,\n"
+              "b,,16,20,,,1,1\n"
+              "b,2,6,10,Cerinta b gresita!,Cerinta b corecta!,,\n"
+              "d,,,6,,,,3\n"
+              "empty,,0,0,,,4,5\n"
+              "\"x, \"\"y\"\"\",,10,,,,2,\n");
+    std::vector<std::string> sheets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(report / "contestants"))
+        sheets.push_back(entry.path().filename().string());
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets, (std::vector<std::string>{"0001.html", "0002.html", "0003.html", "0004.html", "0005.html"}));
+    std::string b_sheet = read_file(report / "contestants" / "0003.html");
+    EXPECT_NE(b_sheet.find("<h1 class=\"name\">b</h1>"), std::string::npos);
+    EXPECT_NE(b_sheet.find("Before: 6 of 10: Cerinta b gresita!"), std::string::npos) << b_sheet;
+    EXPECT_NE(b_sheet.find("Cerinta b corecta! punctaj final=10"), std::string::npos) << b_sheet;
+    std::string page = read_file(report / "report.html");
+    EXPECT_NE(page.find("2 cells changed score or verdict; 2 totals and 2 ranks moved; 1 new contestant; "
+                        "1 contestant no longer graded."),
+              std::string::npos);
 }
 
 TEST(GradeContest, WrongFolders)
