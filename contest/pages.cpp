@@ -68,9 +68,9 @@ constexpr char STANDINGS_STYLE[] = R"(
 #standings th[aria-sort=ascending] button::after { content: " \25B4"; }
 #standings .rank, #standings .name, #standings .total { position: sticky; background: #fff; z-index: 1; }
 #standings thead .rank, #standings thead .name, #standings thead .total { z-index: 3; background: #eee; }
-#standings .rank { left: 0; width: 3.6rem; }
-#standings .name { left: 3.6rem; width: 13rem; text-align: left; text-overflow: ellipsis; }
-#standings .total { left: 16.6rem; width: 3.6rem; border-right: 2px solid #999; font-weight: bold; }
+#standings .rank { left: 0; width: 4.2rem; }
+#standings .name { left: 4.2rem; width: 13rem; text-align: left; text-overflow: ellipsis; }
+#standings .total { left: 17.2rem; width: 3.6rem; border-right: 2px solid #999; font-weight: bold; }
 #standings .test { width: 2.4rem; }
 #standings td.name a { color: inherit; text-decoration: none; }
 #standings td.cell a { display: block; color: inherit; text-decoration: none; }
@@ -244,7 +244,8 @@ constexpr char STANDINGS_SCRIPT[] = R"(
     var headHeight = table.tHead.offsetHeight;
     var top = Math.max(0, grid.scrollTop - headHeight);
     var first = Math.max(0, Math.floor(top / ROW) - 10);
-    var last = Math.min(view.length, Math.ceil((top + grid.clientHeight) / ROW) + 10);
+    var height = grid.clientHeight;
+    var last = Math.min(view.length, Math.ceil((top + height) / ROW) + 10);
     if (first === drawn.first && last === drawn.last) return;
     drawn.first = first;
     drawn.last = last;
@@ -253,6 +254,13 @@ constexpr char STANDINGS_SCRIPT[] = R"(
     for (var r = first; r < last; r++) rows.appendChild(row(r));
     rows.appendChild(spacer((view.length - last) * ROW));
     body.replaceChildren(rows);
+    // The grid grows with its rows up to its greatest height: drawn into a
+    // taller grid, the rows must fill it.
+    if (grid.clientHeight > height + ROW) {
+      drawn.first = -1;
+      draw();
+      return;
+    }
     var focusable = activeLink();
     if (focusable) focusable.tabIndex = 0;
     else {
@@ -852,7 +860,8 @@ std::string report_html(const ContestResults& results, const std::vector<Standin
             "<span class=\"s4\">4</span><span class=\"s0\">0</span><span class=\"je\">JE</span> judge error "
             "(counts 0). A cell shows its verdict beside it; a click, or Enter, opens the contestant's sheet at "
             "that test. Arrow keys move between cells; a column's head sorts by it.</p>\n"
-            "<div id=\"grid\"><table id=\"standings\"><thead><tr><th class=\"rank\" data-sort=\"rank\">"
+            "<div id=\"grid\"><table id=\"standings\" style=\"width: calc(20.8rem + " +
+            std::to_string(results.tests.size()) + " * 2.4rem)\"><thead><tr><th class=\"rank\" data-sort=\"rank\">"
             "<button type=\"button\">Rank</button></th><th class=\"name\" data-sort=\"name\"><button type=\"button\">"
             "Contestant</button></th><th class=\"total\" data-sort=\"total\"><button type=\"button\">Total</button>"
             "</th>";
