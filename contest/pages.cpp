@@ -57,11 +57,16 @@ constexpr char STANDINGS_STYLE[] = R"(
 .tools input[type=search] { width: 14rem; }
 #test-counts button { margin-right: .2rem; border: 1px solid #999; padding: .05rem .4rem; cursor: pointer; }
 #test-counts button[aria-pressed=true] { outline: 2px solid #1a3d8f; }
-#grid { overflow: auto; max-height: 70vh; border: 1px solid #bbb; background: #fff; position: relative; }
-#standings { border-collapse: separate; border-spacing: 0; table-layout: fixed; }
-#standings th, #standings td { border: 0; border-right: 1px solid #ddd; border-bottom: 1px solid #ddd; height: 24px;
-  padding: 0 .3rem; box-sizing: border-box; white-space: nowrap; overflow: hidden; }
-#standings thead th { position: sticky; top: 0; background: #eee; z-index: 2; }
+#grid { overflow: auto; max-height: 70vh; contain: content; border: 1px solid #bbb; background: #fff; position: relative; }
+/* Rows as flex boxes of fixed widths rather than table rows: a screenful
+   redrawn while scrolling is laid out several times faster. */
+#standings, #standings thead, #standings tbody { display: block; }
+#standings tr { display: flex; width: max-content; }
+#standings th, #standings td { display: block; flex: none; border: 0; border-right: 1px solid #ddd;
+  border-bottom: 1px solid #ddd; height: 24px; line-height: 23px; padding: 0 .3rem; box-sizing: border-box;
+  white-space: nowrap; overflow: hidden; }
+#standings thead { position: sticky; top: 0; z-index: 4; }
+#standings thead th { background: #eee; }
 #standings thead th button { all: unset; cursor: pointer; display: block; overflow: hidden; text-overflow: ellipsis; }
 #standings thead th button:focus-visible { outline: 2px solid #1a3d8f; }
 #standings th[aria-sort=descending] button::after { content: " \25BE"; }
@@ -71,7 +76,7 @@ constexpr char STANDINGS_STYLE[] = R"(
 #standings .rank { left: 0; width: 4.2rem; }
 #standings .name { left: 4.2rem; width: 13rem; text-align: left; text-overflow: ellipsis; }
 #standings .total { left: 17.2rem; width: 3.6rem; border-right: 2px solid #999; font-weight: bold; }
-#standings .test { width: 2.4rem; }
+#standings .test, #standings td.cell { width: 2.4rem; }
 #standings td.name a { color: inherit; text-decoration: none; }
 #standings td.cell a { display: block; color: inherit; text-decoration: none; }
 #standings td.cell a:focus { outline: 3px solid #1a3d8f; outline-offset: -3px; }
@@ -79,7 +84,7 @@ constexpr char STANDINGS_STYLE[] = R"(
 #standings .moved-up::after { content: " \25B2"; color: #2e7d32; }
 #standings .moved-down::after { content: " \25BC"; color: #b00020; }
 #standings .picked { box-shadow: inset 0 -3px 0 #1a3d8f; }
-#standings tr.spacer td { border: 0; padding: 0; }
+#standings tr.spacer td { border: 0; padding: 0; width: 1px; }
 #tip { position: fixed; z-index: 10; max-width: 26rem; background: #fff; border: 1px solid #555; padding: .4rem .6rem;
        box-shadow: 0 2px 8px rgba(0,0,0,.25); font-size: .9rem; pointer-events: none; }
 #tip p { margin: .15rem 0; }
@@ -192,68 +197,50 @@ constexpr char STANDINGS_SCRIPT[] = R"(
     draw();
   }
 
+  // Rows are drawn as markup, every name escaped: far quicker than
+  // element by element, which matters when a screenful is drawn per frame.
+  function esc(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+                       .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  }
+  var cellHtml = data.kinds.map(function (kind) {
+    return ['<td class="cell ' + kindClass(kind), '">' + (kind[1] ? 'JE' : kind[0]) + '</a></td>'];
+  });
   function spacer(height) {
-    var tr = document.createElement('tr'), td = document.createElement('td');
-    tr.className = 'spacer';
-    td.colSpan = tests + 3;
-    td.style.height = height + 'px';
-    tr.appendChild(td);
-    return tr;
+    return '<tr class="spacer"><td colspan="' + (tests + 3) + '" style="height:' + height + 'px"></td></tr>';
   }
   function row(r) {
-    var c = view[r], tr = document.createElement('tr');
-    tr.setAttribute('data-r', r);
-    var rank = document.createElement('td');
-    rank.className = 'rank';
-    rank.textContent = data.ranks[c];
-    if (before && before.ranks[c] > 0 && before.ranks[c] !== data.ranks[c]) {
-      rank.classList.add(before.ranks[c] > data.ranks[c] ? 'moved-up' : 'moved-down');
-      rank.title = 'rank before: ' + before.ranks[c];
-    }
-    var name = document.createElement('td'), link = document.createElement('a');
-    name.className = 'name';
-    link.href = sheet(c);
-    link.textContent = data.contestants[c];
-    link.title = data.contestants[c];
-    link.tabIndex = -1;
-    link.setAttribute('data-col', '-1');
-    name.appendChild(link);
-    var total = document.createElement('td');
-    total.className = 'total';
-    total.textContent = data.totals[c];
+    var c = view[r], sheetOf = sheet(c), name = esc(data.contestants[c]);
+    var html = '<tr data-r="' + r + '"><td class="rank';
+    if (before && before.ranks[c] > 0 && before.ranks[c] !== data.ranks[c])
+      html += (before.ranks[c] > data.ranks[c] ? ' moved-up' : ' moved-down') + '" title="rank before: ' +
+              before.ranks[c];
+    html += '">' + data.ranks[c] + '</td><td class="name"><a href="' + sheetOf + '" title="' + name +
+            '" tabindex="-1" data-col="-1">' + name + '</a></td><td class="total"';
     if (before && before.totals[c] >= 0 && before.totals[c] !== data.totals[c])
-      total.title = 'total before: ' + before.totals[c];
-    tr.appendChild(rank);
-    tr.appendChild(name);
-    tr.appendChild(total);
+      html += ' title="total before: ' + before.totals[c] + '"';
+    html += '>' + data.totals[c] + '</td>';
     for (var t = 0; t < tests; t++) {
-      var kind = data.kinds[kindAt(data.cells, c, t)];
-      var td = document.createElement('td'), a = document.createElement('a');
-      td.className = 'cell ' + kindClass(kind) + (changed && changed.has(c * tests + t) ? ' ch' : '') +
-                     (t === pickedTest ? ' picked' : '');
-      a.href = sheet(c) + '#t' + (t + 1);
-      a.textContent = kind[1] ? 'JE' : kind[0];
-      a.tabIndex = -1;
-      a.setAttribute('data-col', t);
-      td.appendChild(a);
-      tr.appendChild(td);
+      var parts = cellHtml[kindAt(data.cells, c, t)];
+      html += parts[0];
+      if (changed && changed.has(c * tests + t)) html += ' ch';
+      if (t === pickedTest) html += ' picked';
+      html += '"><a href="' + sheetOf + '#t' + (t + 1) + '" tabindex="-1" data-col="' + t + parts[1];
     }
-    return tr;
+    return html + '</tr>';
   }
   function draw() {
     var headHeight = table.tHead.offsetHeight;
     var top = Math.max(0, grid.scrollTop - headHeight);
-    var first = Math.max(0, Math.floor(top / ROW) - 10);
     var height = grid.clientHeight;
-    var last = Math.min(view.length, Math.ceil((top + height) / ROW) + 10);
+    var first = Math.max(0, Math.floor(top / ROW) - 4);
+    var last = Math.min(view.length, Math.ceil((top + height) / ROW) + 4);
     if (first === drawn.first && last === drawn.last) return;
     drawn.first = first;
     drawn.last = last;
-    var rows = document.createDocumentFragment();
-    rows.appendChild(spacer(first * ROW));
-    for (var r = first; r < last; r++) rows.appendChild(row(r));
-    rows.appendChild(spacer((view.length - last) * ROW));
-    body.replaceChildren(rows);
+    var html = spacer(first * ROW);
+    for (var r = first; r < last; r++) html += row(r);
+    body.innerHTML = html + spacer((view.length - last) * ROW);
     // The grid grows with its rows up to its greatest height: drawn into a
     // taller grid, the rows must fill it.
     if (grid.clientHeight > height + ROW) {
@@ -860,8 +847,7 @@ std::string report_html(const ContestResults& results, const std::vector<Standin
             "<span class=\"s4\">4</span><span class=\"s0\">0</span><span class=\"je\">JE</span> judge error "
             "(counts 0). A cell shows its verdict beside it; a click, or Enter, opens the contestant's sheet at "
             "that test. Arrow keys move between cells; a column's head sorts by it.</p>\n"
-            "<div id=\"grid\"><table id=\"standings\" style=\"width: calc(20.8rem + " +
-            std::to_string(results.tests.size()) + " * 2.4rem)\"><thead><tr><th class=\"rank\" data-sort=\"rank\">"
+            "<div id=\"grid\"><table id=\"standings\"><thead><tr><th class=\"rank\" data-sort=\"rank\">"
             "<button type=\"button\">Rank</button></th><th class=\"name\" data-sort=\"name\"><button type=\"button\">"
             "Contestant</button></th><th class=\"total\" data-sort=\"total\"><button type=\"button\">Total</button>"
             "</th>";
