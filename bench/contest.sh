@@ -11,9 +11,14 @@
 # contest and for one of 10 x 10. The contests are removed at the end.
 #
 #   bench/contest.sh [CONTESTANTS [TESTS]]
+#
+# OUT=DIR writes the contests there instead (a tmpfs such as /dev/shm makes
+# writing and removing two million files quick where the disk is slow);
+# RUNS=N times each command N times after one warm-up (default 3);
+# TENTH=0 leaves out the contest of a tenth.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$root/bench/out/contest
+out=${OUT:-$root/bench/out/contest}
 contestants=${1:-10000}
 tests=${2:-100}
 runs=${RUNS:-3}
@@ -37,6 +42,8 @@ fi
 # systems), and each report about 1 KiB an output; two reports live side by
 # side while one replaces the other.
 need_kib=$((contestants * tests * 11))
+mkdir -p "$out"
+out=$(cd "$out" && pwd)/contest-bench
 mkdir -p "$out"
 free_kib=$(df -Pk "$out" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
@@ -124,14 +131,15 @@ EOF_PY
 }
 
 small=$((contestants / 10))
-write_contest "$out/tenth" "$small" "$tests"
-measure "a tenth" "$out/tenth" "$small"
-rm -rf "$out/tenth/outputs"
+if [ "${TENTH:-1}" != 0 ]; then
+    write_contest "$out/tenth" "$small" "$tests"
+    measure "a tenth" "$out/tenth" "$small"
+    rm -rf "$out/tenth"
+fi
 start=$(date +%s)
 write_contest "$out/full" "$contestants" "$tests"
 echo "(the contest written in $(($(date +%s) - start)) s)"
 measure "the contest" "$out/full" "$contestants"
-rm -rf "$out/full/outputs"
 
 echo "== the standings page in headless Chromium, 1920 x 1080"
 write_contest "$out/small" 10 10

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The standings page in headless Chromium at 1920 x 1080: the time from
 asking for report.html until its first rows are drawn (the page usable),
-the renderer's peak memory, and the time to draw each of 200 scroll steps
-down the standings (and 20 across), one animation frame apart.
+the renderer's peak memory, and the time to draw a scroll step, one
+animation frame apart: 100 steps of three rows (as a wheel moves), 100
+jumps across the whole standings, 20 steps across the tests.
 
 usage: page_load.py REPORT_HTML
-Prints one line: load_s=... renderer_peak_mb=... scroll_frame_ms_median=...
-scroll_frame_ms_max=... rows_drawn=... contestants=...
+Prints one line: load_s=... renderer_peak_mb=... and each kind of step's
+median and greatest time in ms, rows_drawn=... contestants=...
 """
 import os
 import shutil
@@ -70,27 +71,30 @@ def main():
         rows = driver.execute_script("return document.querySelectorAll('#standings tbody tr:not(.spacer)').length")
         people = driver.execute_script("return JSON.parse(document.getElementById('data').textContent)"
                                        ".contestants.length")
+        driver.set_script_timeout(600)
         frames = driver.execute_script("""
-            var grid = document.getElementById('grid'), times = [], step = 0;
+            var grid = document.getElementById('grid'), times = [[], [], []], step = 0;
             grid.scrollIntoView();
             return new Promise(function (done) {
               function next() {
                 if (step === 220) { done(times); return; }
-                var t0 = performance.now();
-                if (step < 200) grid.scrollTop = (grid.scrollHeight - grid.clientHeight) * step / 199;
+                var t0 = performance.now(), kind = step < 100 ? 0 : step < 200 ? 1 : 2;
+                if (kind === 0) grid.scrollTop = step * 72;
+                else if (kind === 1) grid.scrollTop = (grid.scrollHeight - grid.clientHeight) * (step - 100) / 99;
                 else grid.scrollLeft = (grid.scrollWidth - grid.clientWidth) * (step - 200) / 19;
                 grid.dispatchEvent(new Event('scroll'));
                 document.body.offsetHeight;
-                times.push(performance.now() - t0);
+                times[kind].push(performance.now() - t0);
                 step++;
                 requestAnimationFrame(next);
               }
               requestAnimationFrame(next);
             });""")
         peak = max(peak_kib(pid) for pid in renderers(driver.service.process.pid))
-        print("load_s=%.2f renderer_peak_mb=%.0f scroll_frame_ms_median=%.1f scroll_frame_ms_max=%.1f "
-              "rows_drawn=%d contestants=%d" % (load, peak / 1024, statistics.median(frames), max(frames), rows,
-                                                people))
+        steps = " ".join("%s_ms=%.1f/%.1f" % (name, statistics.median(times), max(times))
+                         for name, times in zip(["wheel", "jump", "across"], frames))
+        print("load_s=%.2f renderer_peak_mb=%.0f %s (median/greatest) rows_drawn=%d contestants=%d" %
+              (load, peak / 1024, steps, rows, people))
     finally:
         driver.quit()
 

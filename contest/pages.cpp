@@ -236,11 +236,26 @@ constexpr char STANDINGS_SCRIPT[] = R"(
     var first = Math.max(0, Math.floor(top / ROW) - 4);
     var last = Math.min(view.length, Math.ceil((top + height) / ROW) + 4);
     if (first === drawn.first && last === drawn.last) return;
+    var r;
+    if (drawn.first >= 0 && first < drawn.last && last > drawn.first) {
+      // Scrolled a little: the rows still in view stay, those that left
+      // go and only those that came are drawn.
+      var topSpacer = body.firstElementChild, bottomSpacer = body.lastElementChild, above = '', below = '';
+      for (r = drawn.first; r < first; r++) topSpacer.nextElementSibling.remove();
+      for (r = last; r < drawn.last; r++) bottomSpacer.previousElementSibling.remove();
+      for (r = first; r < drawn.first; r++) above += row(r);
+      for (r = drawn.last; r < last; r++) below += row(r);
+      if (above) topSpacer.insertAdjacentHTML('afterend', above);
+      if (below) bottomSpacer.insertAdjacentHTML('beforebegin', below);
+      topSpacer.firstElementChild.style.height = first * ROW + 'px';
+      bottomSpacer.firstElementChild.style.height = (view.length - last) * ROW + 'px';
+    } else {
+      var html = spacer(first * ROW);
+      for (r = first; r < last; r++) html += row(r);
+      body.innerHTML = html + spacer((view.length - last) * ROW);
+    }
     drawn.first = first;
     drawn.last = last;
-    var html = spacer(first * ROW);
-    for (var r = first; r < last; r++) html += row(r);
-    body.innerHTML = html + spacer((view.length - last) * ROW);
     // The grid grows with its rows up to its greatest height: drawn into a
     // taller grid, the rows must fill it.
     if (grid.clientHeight > height + ROW) {

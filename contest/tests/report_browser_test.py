@@ -227,6 +227,20 @@ def main():
             check(last == standings[-1][1], "last row drawn %r, standings end with %r" % (last, standings[-1][1]))
             driver.execute_script("arguments[0].scrollTop = 0", grid)
 
+            # Scrolled a few rows at a time, as a wheel does: the rows drawn
+            # stay those of the standings, in order, none missing or twice.
+            for _ in range(12):
+                driver.execute_script("arguments[0].scrollTop += 100", grid)
+                driver.execute_script("return new Promise(r => requestAnimationFrame(r))")
+            drawn = [(int(row.get_attribute("data-r")), cells_of(row)[1].get_attribute("textContent"))
+                     for row in shown_rows(driver)]
+            first = drawn[0][0]
+            check([r for r, _ in drawn] == list(range(first, first + len(drawn))) and first > 0,
+                  "rows drawn after scrolling: %r" % [r for r, _ in drawn])
+            check([name for _, name in drawn] == [row[1] for row in standings[first:first + len(drawn)]],
+                  "rows drawn after scrolling are not the standings'")
+            driver.execute_script("arguments[0].scrollTop = 0", grid)
+
             # Keyboard: from alice's name to test 2 by arrows; the cell's details beside it.
             row = row_of(driver, "alice")
             cells_of(row)[1].find_element(By.TAG_NAME, "a").send_keys(Keys.ARROW_RIGHT)
