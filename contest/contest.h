@@ -84,8 +84,10 @@ struct GradingFacts {
 };
 
 // Finds the tests and contestants and grades every output over up to jobs
-// threads (the same results for any number); false with a one-line reason
-// when TESTS or OUTPUTS is no folder, or holds no test or no contestant.
-// Hidden folders are no test or contestant, nor is the report folder.
+// threads (the same results for any number), contestant by contestant,
+// handing each contestant's cells to the listener; false with a one-line
+// reason when TESTS or OUTPUTS is no folder, or holds no test or no
+// contestant, or when the listener stops it. Hidden folders are no test or
+// contestant, nor is the report folder.
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem, GradingFacts* facts = nullptr);
+                   std::string* problem, const ContestListener& listener = {}, GradingFacts* facts = nullptr);
