@@ -39,11 +39,16 @@ ContestListener contest_report_listener(ReportInProgress* report)
         std::string name =
             std::string(SHEETS_FOLDER) + "/" + sheet_file_name(contestant, results.contestants.size());
         std::lock_guard<std::mutex> lock(report->writing);
-        if (report->report.fresh.empty()) {
-            *problem = "the report was abandoned";
+        // After a failed write the new folder is gone: every later sheet
+        // gives the reason of the first.
+        if (!report->failure.empty()) {
+            *problem = report->failure;
             return false;
         }
-        return add_report_file(&report->report, name, sheet, problem);
+        if (add_report_file(&report->report, name, sheet, problem))
+            return true;
+        report->failure = *problem;
+        return false;
     };
     return listener;
 }

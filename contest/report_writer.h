@@ -18,6 +18,7 @@
 struct ReportInProgress {
     NewReport report;         // the new folder, written meanwhile
     std::mutex writing;       // sheets come from several threads
+    std::string failure;      // why a sheet could not be written, once one could not
     PreviousResults previous; // read from the report it replaces
     Before before;            // set against the contestants once listed
     PageSetting setting;

@@ -157,13 +157,20 @@ def read_csv(path):
 
 
 def report_files(folder):
-    """Every file of a report, the contestants' sheets included, by its path in it."""
+    """Every file of a report, the contestants' sheets included, by its path
+    in it. The mark names the files in the order they were written, which
+    for the sheets is the order the threads finished them: its lines are
+    compared as a set."""
     files = {}
     for where, _, names in os.walk(folder):
         for name in names:
             path = os.path.join(where, name)
             with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = f.read()
+                data = f.read()
+            if name == ".tamor-report":
+                lines = data.split(b"\n")
+                data = b"\n".join([lines[0]] + sorted(lines[1:]))
+            files[os.path.relpath(path, folder)] = data
     return files
 
 
