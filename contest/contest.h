@@ -21,7 +21,8 @@ constexpr char CONTEST_USAGE_LINE[] =
 constexpr char CONTEST_HELP[] =
     "\nGrades every contestant's output in OUTPUTS (a folder per contestant) for every\n"
     "test in TESTS (a folder per test with its tamor.rez) and writes results.csv,\n"
-    "standings.csv and report.html into the report folder (default tamor-report).\n"
+    "standings.csv, report.html and a sheet per contestant in contestants/ (and\n"
+    "changes.csv after a regrade) into the report folder (default tamor-report).\n"
     "Hidden folders and the report folder are left out. Exit status: 0 all graded,\n"
     "1 after a judge error, 2 for a wrong call or a report that cannot be written.\n"
     "See tamor-judge(1).\n";

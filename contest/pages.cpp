@@ -837,15 +837,6 @@ std::string sheet_file_name(std::size_t contestant, std::size_t contestants)
     return std::string(digits - std::min(digits, number.size()), '0') + number + ".html";
 }
 
-bool is_sheet_file_name(std::string_view name)
-{
-    constexpr std::string_view END = ".html";
-    if (name.size() < SHEET_DIGITS + END.size() || name.substr(name.size() - END.size()) != END)
-        return false;
-    std::string_view number = name.substr(0, name.size() - END.size());
-    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string output_path(const PageSetting& setting, std::string_view contestant, std::string_view test)
 {
     std::string path = setting.outputs;

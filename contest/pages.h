@@ -26,9 +26,6 @@ struct PageSetting {
 // digits and as many as the last one needs, and .html.
 std::string sheet_file_name(std::size_t contestant, std::size_t contestants);
 
-// Whether a name is one that sheet_file_name gives.
-bool is_sheet_file_name(std::string_view name);
-
 // Where a contestant's output for a test lies.
 std::string output_path(const PageSetting& setting, std::string_view contestant, std::string_view test);
 
