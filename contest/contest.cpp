@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "contest/folder.h"
 #include "contest/report.h"
 #include "grader/grading.h"
+#include "contest/report_writer.h"
 #include "host/contest_os.h"
 #include "host/os.h"
 #include "judge/grade.h"
@@ -350,7 +352,8 @@ void draw_progress(std::size_t done, std::size_t total, double elapsed)
     std::fflush(stderr);
 }
 
-// Work shared by threads: each takes the next index until none is left.
+// Work shared by threads: each takes the next index until none is left,
+// or until one item returns false, after which the others take nothing more.
 template <typename Work>
 struct SharedWork {
     std::size_t count;
@@ -364,7 +367,12 @@ struct SharedWork {
         std::size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
-        (*work)(i);
+        if (!(*work)(i)) {
+            // What is left counts as done, so that the progress ends.
+            std::size_t left = count - std::min(count, next.exchange(count));
+            done.fetch_add(left + 1);
+            return false;
+        }
         done.fetch_add(1);
         return true;
     }
@@ -377,12 +385,13 @@ struct SharedWork {
 };
 
 // Runs work(i) for every i below count over up to jobs threads; each i
-// exactly once, whatever the number. Threads the system will not make are
-// done without: with none at all, the calling thread does the work itself.
-// With show_progress the calling thread draws the progress, while it waits
-// or between its own items. The number of threads the work ran on.
+// exactly once, whatever the number, until one returns false. Threads the
+// system will not make are done without: with none at all, the calling
+// thread does the work itself. With show_progress the calling thread draws
+// the progress, while it waits or between its own items, each i counting
+// as outputs_each outputs. The number of threads the work ran on.
 template <typename Work>
-unsigned run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work work)
+unsigned run_parallel(std::size_t count, unsigned jobs, bool show_progress, std::size_t outputs_each, Work work)
 {
     SharedWork<Work> shared{count, &work};
     std::size_t wanted = std::min<std::size_t>(jobs, count);
@@ -400,16 +409,16 @@ unsigned run_parallel(std::size_t count, unsigned jobs, bool show_progress, Work
         while (shared.do_one())
             if (show_progress && std::chrono::steady_clock::now() - drawn > std::chrono::milliseconds(100)) {
                 drawn = std::chrono::steady_clock::now();
-                draw_progress(shared.done.load(), count, seconds_since(start));
+                draw_progress(shared.done.load() * outputs_each, count * outputs_each, seconds_since(start));
             }
     } else if (show_progress) {
         while (shared.done.load() < count) {
-            draw_progress(shared.done.load(), count, seconds_since(start));
+            draw_progress(shared.done.load() * outputs_each, count * outputs_each, seconds_since(start));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     if (show_progress) {
-        draw_progress(count, count, seconds_since(start));
+        draw_progress(count * outputs_each, count * outputs_each, seconds_since(start));
         std::fputs("\r\x1b[K", stderr);
         std::fflush(stderr);
     }
@@ -597,14 +606,44 @@ bool has_judge_errors(const ContestResults& results)
     for (const TestResult& test : results.tests)
         if (!test.usable)
             return true;
-    for (const CellResult& cell : results.cells)
+    for (const CellMark& cell : results.cells)
         if (cell.judge_error)
             return true;
     return false;
 }
 
+void keep_cell(ContestResults* results, std::size_t contestant, std::size_t test, const CellResult& cell)
+{
+    CellMark mark;
+    mark.score = static_cast<std::int16_t>(cell.score);
+    mark.judge_error = cell.judge_error;
+    auto known = std::find(results->verdicts.begin(), results->verdicts.end(), cell.verdict);
+    mark.verdict = static_cast<std::uint32_t>(known - results->verdicts.begin());
+    if (known == results->verdicts.end())
+        results->verdicts.push_back(cell.verdict);
+    results->cells[contestant * results->tests.size() + test] = mark;
+}
+
+void sort_verdicts(ContestResults* results)
+{
+    std::vector<std::uint32_t> order(results->verdicts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return results->verdicts[a] < results->verdicts[b]; });
+    std::vector<std::uint32_t> place(order.size());
+    std::vector<std::string> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        place[order[i]] = static_cast<std::uint32_t>(i);
+        sorted[i] = std::move(results->verdicts[order[i]]);
+    }
+    results->verdicts = std::move(sorted);
+    for (CellMark& cell : results->cells)
+        cell.verdict = place[cell.verdict];
+}
+
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem, GradingFacts* facts)
+                   std::string* problem, const ContestListener& listener, GradingFacts* facts)
 {
     Contest contest;
     contest.options = &options;
@@ -632,23 +671,57 @@ bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progr
         contest.output_names.push_back(fs::path(output_name_for(options.output_name, test.name)));
     }
     results->tests.assign(contest.tests.size(), TestResult{});
-    run_parallel(contest.tests.size(), jobs, false,
-                 [&](std::size_t t) { results->tests[t] = check_test(contest, t); });
+    run_parallel(contest.tests.size(), jobs, false, 1, [&](std::size_t t) {
+        results->tests[t] = check_test(contest, t);
+        return true;
+    });
     results->contestants.clear();
     for (const Folder& contestant : contest.contestants)
         results->contestants.push_back(contestant.name);
     std::size_t test_count = results->tests.size();
-    results->cells.assign(results->contestants.size() * test_count, CellResult{});
-    std::vector<unsigned char> found(results->cells.size(), 0);
-    unsigned threads = run_parallel(results->cells.size(), jobs, show_progress, [&](std::size_t k) {
-        bool there = false;
-        results->cells[k] = grade_cell(contest, results->tests, k / test_count, k % test_count, &there);
-        found[k] = there ? 1 : 0;
+    results->verdicts.clear();
+    results->cells.assign(results->contestants.size() * test_count, CellMark{});
+    if (listener.ready && !listener.ready(*results, problem)) {
+        os_close_file(contest.outputs_folder);
+        return false;
+    }
+
+    // Contestant by contestant: each one's cells are handed on whole and
+    // then only their marks are kept.
+    std::mutex keeping;
+    std::mutex stopping;
+    bool stopped = false;
+    std::atomic<std::size_t> outputs_found{0};
+    unsigned threads = run_parallel(results->contestants.size(), jobs, show_progress, test_count, [&](std::size_t c) {
+        std::vector<CellResult> cells(test_count);
+        std::size_t found = 0;
+        for (std::size_t t = 0; t < test_count; ++t) {
+            bool there = false;
+            cells[t] = grade_cell(contest, results->tests, c, t, &there);
+            found += there ? 1 : 0;
+        }
+        outputs_found.fetch_add(found);
+        {
+            std::lock_guard<std::mutex> lock(keeping);
+            for (std::size_t t = 0; t < test_count; ++t)
+                keep_cell(results, c, t, cells[t]);
+        }
+        std::string why;
+        if (!listener.graded || listener.graded(*results, c, cells, &why))
+            return true;
+        std::lock_guard<std::mutex> lock(stopping);
+        if (!stopped)
+            *problem = why;
+        stopped = true;
+        return false;
     });
     os_close_file(contest.outputs_folder);
+    if (stopped)
+        return false;
+    sort_verdicts(results);
     if (facts != nullptr) {
         facts->threads = threads;
-        facts->outputs_found = static_cast<std::size_t>(std::count(found.begin(), found.end(), 1));
+        facts->outputs_found = outputs_found.load();
         facts->usable_tests = static_cast<std::size_t>(
             std::count_if(results->tests.begin(), results->tests.end(), [](const TestResult& t) { return t.usable; }));
     }
@@ -707,10 +780,11 @@ int run_contest(int count, char** args)
     if (jobs == 0)
         jobs = static_cast<unsigned>(std::max(1, os_usable_cpus()));
     // The report's new folder is made first: a run that cannot write its
-    // report finds out before it grades anything.
-    NewReport report;
+    // report finds out before it grades anything, and each contestant's
+    // sheet is written into it as soon as that contestant is graded.
+    ReportInProgress report;
     std::vector<std::string> notes;
-    if (!begin_report(options.report, &report, &notes, &problem)) {
+    if (!begin_contest_report(options, &report, &notes, &problem)) {
         say(problem);
         return CONTEST_WRONG_CALL;
     }
@@ -719,26 +793,23 @@ int run_contest(int count, char** args)
     notes.clear();
     ContestResults results;
     GradingFacts facts;
-    if (!grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem, &facts)) {
-        abandon_report(&report);
+    if (!grade_contest(options, jobs, os_is_terminal(HOST_STDERR), &results, &problem, contest_report_listener(&report),
+                       &facts)) {
+        abandon_contest_report(&report);
         say(problem);
         return CONTEST_WRONG_CALL;
     }
-    if (facts.threads < std::min<std::size_t>(jobs, results.cells.size()))
+    if (facts.threads < std::min<std::size_t>(jobs, results.contestants.size()))
         say("graded over " + counted(facts.threads, "thread", "threads") + ", as the system would make no more of the " +
             std::to_string(jobs) + " asked for");
     if (facts.outputs_found == 0 && facts.usable_tests > 0) {
-        abandon_report(&report);
+        abandon_contest_report(&report);
         say("no contestant has any output named '" + options.output_name + "' in OUTPUTS '" +
             options.outputs.string() + "' (is it one folder too high, or is --output-name wrong?): no report written");
         return CONTEST_WRONG_CALL;
     }
-
-    std::vector<Standing> standings = standings_of(results);
-    if (!add_report_file(&report, "results.csv", results_csv(results), &problem) ||
-        !add_report_file(&report, "standings.csv", standings_csv(results, standings), &problem) ||
-        !add_report_file(&report, "report.html", report_html(results, standings), &problem) ||
-        !publish_new_report(&report, &notes, &problem)) {
+    if (!finish_contest_report(&report, results, &notes, &problem)) {
+        abandon_contest_report(&report);
         say(problem);
         return CONTEST_WRONG_CALL;
     }
@@ -748,7 +819,7 @@ int run_contest(int count, char** args)
         if (!test.usable)
             say("test '" + test.name + "' counts 0 for everyone: " + first_words(test.problem));
     std::size_t judge_errors = static_cast<std::size_t>(
-        std::count_if(results.cells.begin(), results.cells.end(), [](const CellResult& c) { return c.judge_error; }));
+        std::count_if(results.cells.begin(), results.cells.end(), [](const CellMark& c) { return c.judge_error; }));
     say(counted(results.contestants.size(), "contestant", "contestants") + ", " +
         counted(results.tests.size(), "test", "tests") + ", " + counted(facts.outputs_found, "output", "outputs") +
         " found of " + std::to_string(results.cells.size()) + ", " +

@@ -21,7 +21,8 @@ constexpr char CONTEST_USAGE_LINE[] =
 constexpr char CONTEST_HELP[] =
     "\nGrades every contestant's output in OUTPUTS (a folder per contestant) for every\n"
     "test in TESTS (a folder per test with its tamor.rez) and writes results.csv,\n"
-    "standings.csv and report.html into the report folder (default tamor-report).\n"
+    "standings.csv, report.html and a sheet per contestant in contestants/ (and\n"
+    "changes.csv after a regrade) into the report folder (default tamor-report).\n"
     "Hidden folders and the report folder are left out. Exit status: 0 all graded,\n"
     "1 after a judge error, 2 for a wrong call or a report that cannot be written.\n"
     "See tamor-judge(1).\n";
@@ -84,8 +85,10 @@ struct GradingFacts {
 };
 
 // Finds the tests and contestants and grades every output over up to jobs
-// threads (the same results for any number); false with a one-line reason
-// when TESTS or OUTPUTS is no folder, or holds no test or no contestant.
-// Hidden folders are no test or contestant, nor is the report folder.
+// threads (the same results for any number), contestant by contestant,
+// handing each contestant's cells to the listener; false with a one-line
+// reason when TESTS or OUTPUTS is no folder, or holds no test or no
+// contestant, or when the listener stops it. Hidden folders are no test or
+// contestant, nor is the report folder.
 bool grade_contest(const ContestOptions& options, unsigned jobs, bool show_progress, ContestResults* results,
-                   std::string* problem, GradingFacts* facts = nullptr);
+                   std::string* problem, const ContestListener& listener = {}, GradingFacts* facts = nullptr);

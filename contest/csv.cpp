@@ -1,5 +1,7 @@
 #include "contest/csv.h"
 
+#include <sstream>
+
 #include "contest/report.h"
 
 std::string csv_text_field(std::string_view text)
@@ -20,6 +22,74 @@ std::string csv_text_field(std::string_view text)
     return field;
 }
 
+std::string csv_row(std::initializer_list<std::string_view> fields)
+{
+    std::string row;
+    bool first = true;
+    for (std::string_view field : fields) {
+        if (!first)
+            row += ',';
+        row += field;
+        first = false;
+    }
+    row += CSV_ROW_END;
+    return row;
+}
+
+bool read_csv_record(std::istream& in, std::vector<std::string>* fields)
+{
+    fields->clear();
+    std::string field;
+    bool quoted = false;
+    bool any = false;
+    for (int next = in.get(); next != std::char_traits<char>::eof(); next = in.get()) {
+        char c = static_cast<char>(next);
+        any = true;
+        if (quoted) {
+            if (c != '"')
+                field += c;
+            else if (in.peek() == '"') {
+                field += '"';
+                in.get();
+            } else
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == ',') {
+            fields->push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            fields->push_back(std::move(field));
+            return true;
+        } else if (c == '\r' && in.peek() == '\n') {
+            in.get();
+            fields->push_back(std::move(field));
+            return true;
+        } else
+            field += c;
+    }
+    if (any)
+        fields->push_back(std::move(field));
+    return any;
+}
+
+std::string csv_unguarded(std::string_view field)
+{
+    if (!field.empty() && field[0] == '\'')
+        field.remove_prefix(1);
+    return std::string(field);
+}
+
+std::string csv_read_back(std::string_view text)
+{
+    std::istringstream in(csv_text_field(text) + std::string(CSV_ROW_END));
+    std::vector<std::string> fields;
+    read_csv_record(in, &fields);
+    return fields.empty() ? std::string() : csv_unguarded(fields[0]);
+}
+
 std::string results_csv(const ContestResults& results)
 {
     std::string csv = "contestant,test,score,verdict";
@@ -27,10 +97,10 @@ std::string results_csv(const ContestResults& results)
     for (std::size_t c = 0; c < results.contestants.size(); ++c) {
         std::string contestant = csv_text_field(results.contestants[c]);
         for (std::size_t t = 0; t < results.tests.size(); ++t) {
-            const CellResult& cell = results.cell(c, t);
+            const CellMark& cell = results.cell(c, t);
             // The score bare, so that it stays a number in the spreadsheet.
             csv += contestant + "," + csv_text_field(results.tests[t].name) + "," + std::to_string(cell.score) + "," +
-                   csv_text_field(cell.verdict);
+                   csv_text_field(results.verdict_of(cell));
             csv += CSV_ROW_END;
         }
     }

@@ -1,13 +1,15 @@
-// The report of a whole contest: a self-contained report.html, made as
-// text from the results alone, and the escaping of what it shows. Its
-// spreadsheets are csv.h's; its folder is folder.h's.
+// The report of a whole contest: results.csv, standings.csv, changes.csv,
+// the standings page report.html and one sheet per contestant in
+// contestants/. Its pages are pages.h's, its spreadsheets csv.h's, its
+// folder folder.h's; this holds the escaping of what they show.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "contest/results.h"
+// The folder of the contestants' sheets in a report folder: it holds
+// nothing but sheets, named as sheet_file_name names them.
+constexpr std::string_view SHEETS_FOLDER = "contestants";
 
 // Text fit to show: valid UTF-8 as it is, except line-direction controls
 // and C1 controls as \uNNNN; invalid bytes and control bytes other than LF
@@ -21,8 +23,3 @@ std::string html_text(std::string_view text);
 // A JSON string of display_text, with <, > and & escaped too, so that it can
 // stand inside a script element.
 std::string json_string(std::string_view text);
-
-// The whole page: the unusable answer files, the standings with every cell
-// coloured by its score and its details on a click, the histogram of totals
-// and each test's counts of 10, 6, 4 and 0. Needs no network.
-std::string report_html(const ContestResults& results, const std::vector<Standing>& standings);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""results.csv and standings.csv opened in LibreOffice Calc, as a jury opens them.
+"""results.csv, standings.csv and a regrade's changes.csv opened in LibreOffice Calc, as a jury opens them.
 
 Contestants' folders named as an attacker would (formulas, a live link,
 the starts Excel acts on, escape codes, C1 controls, bytes that are no
@@ -104,11 +104,22 @@ def main():
         run = subprocess.run([judge, "contest", os.path.join(root, "tests"), os.path.join(root, "outputs"),
                               "--report", report], capture_output=True)
         check(run.returncode == 0, "tamor-judge contest: status %d, %r" % (run.returncode, run.stderr))
+        # Kept aside, then a regrade in which every test 1 output changed:
+        # every name is in its changes.csv.
+        first = os.path.join(root, "first")
+        shutil.copytree(report, first)
+        for i, name in enumerate(NAMES):
+            with open(os.path.join(root_b, b"outputs", name, b"1", b"tamoret.out"), "wb") as f:
+                f.write(OUTPUTS[(i + 1) % len(OUTPUTS)])
+        run = subprocess.run([judge, "contest", os.path.join(root, "tests"), os.path.join(root, "outputs"),
+                              "--report", report], capture_output=True)
+        check(run.returncode == 0, "the regrade: status %d, %r" % (run.returncode, run.stderr))
         converted = os.path.join(root, "converted")
         profile = "file://" + os.path.join(root, "profile")
         run = subprocess.run([soffice, "-env:UserInstallation=" + profile, "--headless",
                               "--infilter=CSV:44,34,76,1", "--convert-to", "xlsx", "--outdir", converted,
-                              os.path.join(report, "results.csv"), os.path.join(report, "standings.csv")],
+                              os.path.join(first, "results.csv"), os.path.join(first, "standings.csv"),
+                              os.path.join(report, "changes.csv")],
                              capture_output=True, timeout=300)
         check(run.returncode == 0, "soffice: status %d, %r" % (run.returncode, run.stderr))
 
@@ -138,6 +149,18 @@ def main():
         for (name, _), score in scores.items():
             expected[name] = expected.get(name, 0) + score
         check(totals == expected, "standings.csv: totals in Calc %r, not %r" % (totals, expected))
+
+        changes, links = cells_of(os.path.join(converted, "changes.xlsx"))
+        check(not links, "changes.csv: a cell became a link")
+        changed = set()
+        for row in changes[1:]:
+            check(all(formula is None for _, _, formula in row), "changes.csv: a formula in %r" % (row,))
+            check(row[0][0] == "s", "changes.csv: the name in %r is no text" % (row,))
+            check(all(kind == "n" for kind, value, _ in row[2:4] if value not in (None, "")),
+                  "changes.csv: a score in %r is no number" % (row,))
+            changed.add(row[0][1])
+        check(changed == set(NAMES.values()), "changes.csv: the names in Calc %r, not %r" %
+              (sorted(changed), sorted(NAMES.values())))
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -157,10 +157,20 @@ def read_csv(path):
 
 
 def report_files(folder):
+    """Every file of a report, the contestants' sheets included, by its path
+    in it. The mark names the files in the order they were written, which
+    for the sheets is the order the threads finished them: its lines are
+    compared as a set."""
     files = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            files[name] = f.read()
+    for where, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(where, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            if name == ".tamor-report":
+                lines = data.split(b"\n")
+                data = b"\n".join([lines[0]] + sorted(lines[1:]))
+            files[os.path.relpath(path, folder)] = data
     return files
 
 
@@ -257,6 +267,8 @@ def main():
         os.makedirs(os.path.join(outputs_dir, names[0], test_names[0]), exist_ok=True)
         with open(os.path.join(outputs_dir, names[0], test_names[0], "tamoret.out"), "wb") as f:
             f.write(answer_bytes(*answers_of(tests_dir, test_names[0])))
+        # The new report is a regrade of the old one: it says what changed since.
+        shutil.copytree(clean, os.path.join(root, "fresh"))
         run = subprocess.run([judge, "contest", tests_dir, outputs_dir, "--report", os.path.join(root, "fresh")],
                              capture_output=True)
         new = report_files(os.path.join(root, "fresh"))
@@ -279,6 +291,7 @@ def main():
                 shutil.rmtree(clean)
                 os.makedirs(clean)
                 for name, data in old.items():
+                    os.makedirs(os.path.dirname(os.path.join(clean, name)), exist_ok=True)
                     with open(os.path.join(clean, name), "wb") as f:
                         f.write(data)
         print("killed runs: %(old)d left the old report, %(new)d the new one" % outcomes)

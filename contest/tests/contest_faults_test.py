@@ -17,6 +17,7 @@ a small address space; the case of threads the system will not make is
 then left out.
 """
 import csv
+import html
 import fcntl
 import os
 import pty
@@ -146,12 +147,13 @@ def links(judge, root):
     report = os.path.join(root, "report")
     run = contest(judge, tests_dir, outputs_dir, "--report", report)
     rows = results_rows(report)
-    page = read(os.path.join(report, "report.html")).decode()
+    # c1's sheet, the second: where each cell's why is shown.
+    page = html.unescape(read(os.path.join(report, "contestants", "0002.html")).decode())
     print("links: status %d, c1 scores %d and %d" % (run.returncode, rows[("c1", "1")], rows[("c1", "2")]))
     check(run.returncode == 1, "links not followed: status %d, not 1" % run.returncode)
     check(rows[("c1", "1")] == 0, "c1 got c0's score through a link: %d" % rows[("c1", "1")])
     check("is a symbolic link (to '../../c0/1/tamoret.out'): it is not followed" in page,
-          "the page does not say why c1's link was not followed")
+          "c1's sheet does not say why its link was not followed")
     check("is a symbolic link loop" in page and "code 3" not in page, "a link loop is not called one")
 
 
@@ -205,7 +207,9 @@ def few_threads(judge, root, sanitized=False):
     if sanitized:
         print("--jobs 1024 in 2 GB: left out, as a sanitizer's runtime needs more address space")
         return
-    tests_dir, outputs_dir = make_contest(root, contestants=35, tests=30)
+    # Contestants are graded one to a thread at a time: more of them than
+    # the threads that 2 GB of address space holds.
+    tests_dir, outputs_dir = make_contest(root, contestants=600, tests=2)
     report = os.path.join(root, "report")
 
     def small_address_space():
@@ -231,7 +235,9 @@ def smaller(judge, root):
 
     run = contest(judge, tests_dir, outputs_dir, "--report", report, preexec_fn=small_files)
     print("full disk: status %d, %r" % (run.returncode, run.stderr))
-    check(run.returncode == 2 and re.search(rb"cannot write '[^']*results.csv': File too large\n", run.stderr),
+    # The first file written is the first contestant's sheet, while grading.
+    written = rb"cannot write '[^']*/\.full\.new-[0-9A-F]{12}/[^']+': File too large\n"
+    check(run.returncode == 2 and re.search(written, run.stderr),
           "a full disk: %d %r" % (run.returncode, run.stderr))
     check(not os.path.exists(report) and not [n for n in os.listdir(root) if n.startswith(".full")],
           "a full disk left a report or a folder beside it")

@@ -2,8 +2,11 @@
 // report's texts and escaping, the whole-or-nothing report folder, and
 // whole contests on disk graded over one thread and over several.
 #include "contest/contest.h"
+#include "contest/changes.h"
 #include "contest/csv.h"
 #include "contest/folder.h"
+#include "contest/pages.h"
+#include "contest/report_writer.h"
 #include "contest/report.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -194,23 +200,43 @@ CellResult error_cell(const char* why)
     return cell;
 }
 
-// Contestants with the given scores on two tests, the second unusable
-// when asked.
-ContestResults contest_of(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& scores,
+// Each contestant's whole cells, with the given scores on two tests, the
+// second unusable when asked.
+std::vector<std::vector<CellResult>> cells_of(const std::vector<std::pair<int, int>>& scores,
+                                              bool second_unusable = false)
+{
+    std::vector<std::vector<CellResult>> cells;
+    for (auto [first, second] : scores)
+        cells.push_back({verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"),
+                         second_unusable ? error_cell("unusable\n")
+                                         : verdict_cell(second, second == 0 ? "Fisier inexistent"
+                                                                            : "Cerinta b corecta!")});
+    return cells;
+}
+
+// The results the standings keep of such cells.
+ContestResults results_of(const std::vector<std::string>& names, const std::vector<std::vector<CellResult>>& cells,
                           bool second_unusable = false)
 {
     ContestResults results;
     results.tests = {TestResult{"1", true, "", ""},
                      TestResult{"2", !second_unusable, second_unusable ? "bad\n" : "", ""}};
     results.contestants = names;
-    for (auto [first, second] : scores) {
-        results.cells.push_back(verdict_cell(first, first == 10 ? "Cerinta b corecta!" : "Cerinta b gresita!"));
-        results.cells.push_back(second_unusable ? error_cell("unusable\n")
-                                                : verdict_cell(second, second == 0 ? "Fisier inexistent"
-                                                                                   : "Cerinta b corecta!"));
-    }
+    results.cells.resize(names.size() * 2);
+    for (std::size_t c = 0; c < names.size(); ++c)
+        for (std::size_t t = 0; t < 2; ++t)
+            keep_cell(&results, c, t, cells[c][t]);
+    sort_verdicts(&results);
     return results;
 }
+
+ContestResults contest_of(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& scores,
+                          bool second_unusable = false)
+{
+    return results_of(names, cells_of(scores, second_unusable), second_unusable);
+}
+
+const PageSetting SETTING = {"/contest/outputs", "{test}/tamoret.out"};
 
 TEST(Standings, EqualTotalsShareARank)
 {
@@ -267,6 +293,39 @@ TEST(Csv, ResultsAndStandings)
                                                              "2,\"'-z\",6,6,0\r\n");
 }
 
+// The reader takes back what the writer wrote: each name as the page
+// shows it, the guard against formulas taken off again.
+TEST(Csv, ReadsBackWhatItWrites)
+{
+    const std::vector<std::string> names = {"plain", "",  "x, y",  "say \"hi\"", "two\nlines", "-1",
+                                            "=1+1",  "'quoted", "@a", "\xC8\x98tefan"};
+    std::string csv;
+    for (const std::string& name : names)
+        csv += csv_row({csv_text_field(name), "7", ""});
+    csv += csv_row({"last"});
+    std::istringstream in(csv);
+    std::vector<std::string> read;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(read_csv_record(in, &read));
+        ASSERT_EQ(read.size(), 3u);
+        EXPECT_EQ(csv_unguarded(read[0]), name);
+        EXPECT_EQ(csv_read_back(name), name);
+        EXPECT_EQ(read[1], "7");
+        EXPECT_EQ(read[2], "");
+    }
+    ASSERT_TRUE(read_csv_record(in, &read));
+    EXPECT_EQ(read, std::vector<std::string>{"last"});
+    EXPECT_FALSE(read_csv_record(in, &read));
+    // CR LF ends a record as LF does; the last needs no line end.
+    std::istringstream crlf("a,\"b\r\nc\"\r\nd,e");
+    ASSERT_TRUE(read_csv_record(crlf, &read));
+    EXPECT_EQ(read, (std::vector<std::string>{"a", "b\r\nc"}));
+    ASSERT_TRUE(read_csv_record(crlf, &read));
+    EXPECT_EQ(read, (std::vector<std::string>{"d", "e"}));
+    // What cannot be written as it is comes back as the page shows it.
+    EXPECT_EQ(csv_read_back("esc\x1B"), "esc\\x1B");
+}
+
 TEST(DisplayText, KeepsUtf8AndShowsTheRestAsEscapes)
 {
     EXPECT_EQ(display_text("\xC8\x98tefan \xC3\xA9l\xC3\xA8ve \xF0\x9F\x98\x80"),
@@ -290,47 +349,54 @@ TEST(HtmlText, EscapesMarkupEverywhere)
     EXPECT_EQ(json_string("x\xFFy"), "\"x\\\\xFFy\"");
 }
 
-// Every piece of the page that came from a name or a file, with markup in
-// it, appears only escaped: the page's own tags are the only tags.
+// Every piece of the pages that came from a name or a file, with markup in
+// it, appears only escaped: the pages' own tags are the only tags.
 TEST(ReportHtml, NoNameOrByteBecomesMarkup)
 {
     const std::string script_name = "<script>alert(1)</script>";
     const std::string attribute_name = "\"><img src=x onerror=alert(2)>";
-    ContestResults results = contest_of({script_name, attribute_name, "ana maria", "-dash"},
-                                        {{10, 10}, {6, 0}, {0, 0}, {10, 0}});
+    std::vector<std::string> names = {script_name, attribute_name, "ana maria", "-dash"};
+    std::vector<std::vector<CellResult>> cells = cells_of({{10, 10}, {6, 0}, {0, 0}, {10, 0}});
+    cells[1][0].lines = "</pre><script>alert(3)</script>\n";
+    cells[1][0].explanation = "<!-- & ]]> \xFF\n";
+    ContestResults results = results_of(names, cells);
     results.tests[1].name = "</td><b>t</b>";
-    results.cells[2].lines = "</pre><script>alert(3)</script>\n";
-    results.cells[2].explanation = "<!-- & ]]> \xFF\n";
-    std::string html = report_html(results, standings_of(results));
+    std::string html = report_html(results, standings_of(results), Before{}, SETTING);
+    std::string sheet = contestant_sheet(results, 1, cells[1], Before{}, SETTING);
 
-    for (const char* raw : {"<script>alert", "<img", "</td><b>", "</pre><script>", "<!-- &", "onerror=alert(2)>"})
-        EXPECT_EQ(html.find(raw), std::string::npos) << raw;
-    // The page's own script elements: the data and the code, no third.
+    for (const std::string& page : {html, sheet}) {
+        for (const char* raw : {"<script>alert", "<img", "</td><b>", "</pre><script>", "<!-- &", "onerror=alert(2)>"})
+            EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+        // Nothing to fetch: no URL but the SVG namespace and the output's file: link.
+        EXPECT_EQ(page.find("src="), page.find("src=x onerror"));
+        EXPECT_EQ(page.find("https:"), std::string::npos);
+        EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+    }
+    // The standings page's own script elements: the data and the code, no third.
     std::size_t scripts = 0;
     for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
         ++scripts;
     EXPECT_EQ(scripts, 2u);
-    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(html.find("&quot;&gt;&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
-    EXPECT_NE(html.find("\\u003c/pre\\u003e\\u003cscript\\u003ealert(3)"), std::string::npos);
-    EXPECT_NE(html.find("\\\\xFF"), std::string::npos);
-    EXPECT_NE(html.find(">ana maria<"), std::string::npos);
-    // Nothing to fetch: no URL but the SVG namespace.
-    EXPECT_EQ(html.find("src="), html.find("src=x onerror"));
-    EXPECT_EQ(html.find("https:"), std::string::npos);
-    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+    EXPECT_EQ(sheet.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""), std::string::npos);
+    EXPECT_NE(html.find("&lt;/td&gt;&lt;b&gt;t&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(sheet.find("<h1 class=\"name\">&quot;&gt;&lt;img src=x onerror=alert(2)&gt;</h1>"), std::string::npos);
+    EXPECT_NE(sheet.find("&lt;/pre&gt;&lt;script&gt;alert(3)"), std::string::npos);
+    EXPECT_NE(sheet.find("&lt;!-- &amp; ]]&gt; \\xFF"), std::string::npos);
+    // The output's path, its bytes percent-encoded in the link.
+    EXPECT_NE(sheet.find("href=\"file:///contest/outputs/%22%3E%3Cimg%20src%3Dx"), std::string::npos);
 }
 
 TEST(ReportHtml, UnusableAnswerFilesComeFirst)
 {
     ContestResults results = contest_of({"a"}, {{10, 0}}, true);
     results.tests[1].problem = "the answer file 'x' is unusable:\nno part (b)\n";
-    std::string html = report_html(results, standings_of(results));
+    std::string html = report_html(results, standings_of(results), Before{}, SETTING);
     std::size_t unusable = html.find("<section id=\"unusable\">");
     ASSERT_NE(unusable, std::string::npos);
-    EXPECT_LT(unusable, html.find("<section>"));
+    EXPECT_LT(unusable, html.find("<section id=\"standings-section\">"));
     EXPECT_NE(html.find("no part (b)", unusable), std::string::npos);
-    EXPECT_EQ(report_html(contest_of({"a"}, {{10, 0}}), standings_of(contest_of({"a"}, {{10, 0}})))
+    EXPECT_EQ(report_html(contest_of({"a"}, {{10, 0}}), standings_of(contest_of({"a"}, {{10, 0}})), Before{}, SETTING)
                   .find("id=\"unusable\""),
               std::string::npos);
 }
@@ -406,13 +472,22 @@ TEST(PublishReport, NeverReplacesAFolderThatIsNoReport)
     std::string problem;
     ASSERT_TRUE(publish_report(marked, report_files("x"), &problem)) << problem;
     write_file(marked / "notes.txt", "keep me");
+    // A report whose sheets folder holds a file its mark does not name, and
+    // one whose sheets folder is a link.
+    fs::path sheets = temp.path() / "sheets";
+    ASSERT_TRUE(publish_report(sheets, {{"results.csv", "x"}, {"contestants/0001.html", "sheet"}}, &problem))
+        << problem;
+    write_file(sheets / "contestants" / "notes.txt", "keep me");
+    write_file(temp.path() / "linked sheets" / REPORT_MARK_NAME,
+               std::string(REPORT_MARK_LINE) + "\ncontestants/0001.html\n");
+    fs::create_directory_symlink(temp.path() / "real", temp.path() / "linked sheets" / "contestants");
     // A mark that is a link, and one that names a file that is a link.
     write_file(temp.path() / "linked mark" / "results.csv", "keep me");
     fs::create_symlink(marked / REPORT_MARK_NAME, temp.path() / "linked mark" / REPORT_MARK_NAME);
     write_file(temp.path() / "linked file" / REPORT_MARK_NAME, std::string(REPORT_MARK_LINE) + "\nresults.csv\n");
     fs::create_symlink(temp.path() / "mine" / "notes.txt", temp.path() / "linked file" / "results.csv");
-    for (const char* name : {"mine", "file", "link", "named", "unmarked", "marked", "linked mark", "linked file",
-                             ".", ".."}) {
+    for (const char* name : {"mine", "file", "link", "named", "unmarked", "marked", "sheets", "linked sheets",
+                             "linked mark", "linked file", ".", ".."}) {
         EXPECT_FALSE(report_folder_replaceable(temp.path() / name, &problem)) << name;
         EXPECT_FALSE(publish_report(temp.path() / name, report_files("x"), &problem)) << name;
     }
@@ -421,10 +496,21 @@ TEST(PublishReport, NeverReplacesAFolderThatIsNoReport)
     EXPECT_EQ(read_file(temp.path() / "unmarked" / "report.html"), "keep me");
     EXPECT_EQ(read_file(marked / "notes.txt"), "keep me");
     EXPECT_EQ(read_file(temp.path() / "file"), "a file");
+    EXPECT_EQ(read_file(sheets / "contestants" / "notes.txt"), "keep me");
+    EXPECT_EQ(read_file(sheets / "contestants" / "0001.html"), "sheet");
     EXPECT_FALSE(report_folder_replaceable(temp.path() / "named", &problem));
     EXPECT_EQ(problem, "--report '" + (temp.path() / "named").string() +
                            "' holds 'results.csv', which this program did not write there (and no .tamor-report, "
                            "the mark of a report it wrote): it is not replaced");
+    // A whole report with its sheets and changes.csv is replaced, file by file.
+    fs::path whole = temp.path() / "report";
+    ASSERT_TRUE(publish_report(whole, {{"results.csv", "x"}, {"changes.csv", "x"}, {"contestants/00012.html", "s"}},
+                               &problem))
+        << problem;
+    EXPECT_TRUE(report_folder_replaceable(whole, &problem)) << problem;
+    ASSERT_TRUE(publish_report(whole, report_files("y"), &problem)) << problem;
+    EXPECT_FALSE(fs::exists(whole / "contestants"));
+    EXPECT_FALSE(fs::exists(whole / "changes.csv"));
     fs::create_directories(temp.path() / "empty");
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "empty", &problem)) << problem;
     EXPECT_TRUE(report_folder_replaceable(temp.path() / "new", &problem)) << problem;
@@ -503,16 +589,28 @@ struct ContestOnDisk {
 };
 
 // The results as plain rows, contestant,test,score,verdict, each ending in
-// LF: what was graded, apart from how the spreadsheet writes it.
-std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results)
+// LF: what was graded, apart from how the spreadsheet writes it; and each
+// contestant's whole cells as the grading handed them on.
+std::string grade_to_csv(const ContestOptions& options, unsigned jobs, ContestResults* results,
+                         std::map<std::size_t, std::vector<CellResult>>* whole = nullptr)
 {
     std::string problem;
-    EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem)) << problem;
+    std::mutex keeping;
+    ContestListener listener;
+    listener.graded = [&](const ContestResults&, std::size_t contestant, const std::vector<CellResult>& cells,
+                          std::string*) {
+        std::lock_guard<std::mutex> lock(keeping);
+        if (whole) {
+            EXPECT_TRUE(whole->emplace(contestant, cells).second) << contestant << " handed on twice";
+        }
+        return true;
+    };
+    EXPECT_TRUE(grade_contest(options, jobs, false, results, &problem, listener)) << problem;
     std::string rows = "contestant,test,score,verdict\n";
     for (std::size_t c = 0; c < results->contestants.size(); ++c)
         for (std::size_t t = 0; t < results->tests.size(); ++t)
             rows += results->contestants[c] + "," + results->tests[t].name + "," +
-                    std::to_string(results->cell(c, t).score) + "," + results->cell(c, t).verdict + "\n";
+                    std::to_string(results->cell(c, t).score) + "," + results->verdict_of(results->cell(c, t)) + "\n";
     return rows;
 }
 
@@ -523,7 +621,8 @@ TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
     options.tests = contest.tests;
     options.outputs = contest.outputs;
     ContestResults one;
-    std::string csv = grade_to_csv(options, 1, &one);
+    std::map<std::size_t, std::vector<CellResult>> one_cells;
+    std::string csv = grade_to_csv(options, 1, &one, &one_cells);
     // "-" (0x2D) comes before letters.
     EXPECT_EQ(csv, "contestant,test,score,verdict\n"
                    "-c,1,6,Lipsa cerinta b!\n"
@@ -539,10 +638,19 @@ TEST(GradeContest, SameResultsOverAnyNumberOfThreads)
                    "empty,2,0,Fisier inexistent\n"
                    "empty,10,0,Fisier inexistent\n");
     EXPECT_FALSE(has_judge_errors(one));
+    ASSERT_EQ(one_cells.size(), one.contestants.size());
     for (unsigned jobs : {2u, 3u, 7u, 64u}) {
         ContestResults many;
-        EXPECT_EQ(grade_to_csv(options, jobs, &many), csv) << jobs << " threads";
-        EXPECT_EQ(report_html(many, standings_of(many)), report_html(one, standings_of(one))) << jobs << " threads";
+        std::map<std::size_t, std::vector<CellResult>> many_cells;
+        EXPECT_EQ(grade_to_csv(options, jobs, &many, &many_cells), csv) << jobs << " threads";
+        EXPECT_EQ(report_html(many, standings_of(many), Before{}, SETTING),
+                  report_html(one, standings_of(one), Before{}, SETTING))
+            << jobs << " threads";
+        ASSERT_EQ(many_cells.size(), one.contestants.size()) << jobs << " threads";
+        for (std::size_t c = 0; c < one.contestants.size(); ++c)
+            EXPECT_EQ(contestant_sheet(many, c, many_cells[c], Before{}, SETTING),
+                      contestant_sheet(one, c, one_cells[c], Before{}, SETTING))
+                << jobs << " threads, contestant " << c;
     }
 }
 
@@ -592,7 +700,8 @@ TEST(GradeContest, LinksAreNotFollowedOutOfTheirFolder)
     options.tests = contest.tests;
     options.outputs = contest.outputs;
     ContestResults results;
-    std::string csv = grade_to_csv(options, 3, &results);
+    std::map<std::size_t, std::vector<CellResult>> whole;
+    std::string csv = grade_to_csv(options, 3, &results, &whole);
     EXPECT_TRUE(has_judge_errors(results));
     ASSERT_EQ(results.tests.size(), 6u);
     EXPECT_EQ(results.tests[2].name, "3");
@@ -613,7 +722,7 @@ TEST(GradeContest, LinksAreNotFollowedOutOfTheirFolder)
     auto why = [&](const char* contestant, std::size_t test) {
         std::size_t c = std::find(results.contestants.begin(), results.contestants.end(), contestant) -
                         results.contestants.begin();
-        return c < results.contestants.size() ? results.cell(c, test).explanation : std::string("no such contestant");
+        return c < results.contestants.size() ? whole[c][test].explanation : std::string("no such contestant");
     };
     const std::string not_followed = ": it is not followed, as a contestant's outputs are graded only from inside "
                                      "their own folder";
@@ -663,7 +772,8 @@ TEST(GradeContest, RomanianExplanationsAndTheSettersWarnings)
     options.outputs = contest.outputs;
     options.language = Language::ro;
     ContestResults results;
-    grade_to_csv(options, 2, &results);
+    std::map<std::size_t, std::vector<CellResult>> whole;
+    grade_to_csv(options, 2, &results, &whole);
     ASSERT_EQ(results.tests.size(), 3u);
     EXPECT_EQ(results.tests[0].warnings, "");
     EXPECT_EQ(results.tests[1].warnings,
@@ -671,10 +781,92 @@ TEST(GradeContest, RomanianExplanationsAndTheSettersWarnings)
               "octetul 10 (\"1 2 3\\r\\n5\\r\\n\" | \"6\\r\\n\"), pe care evaluatorul nu il citeste niciodata.\n");
     EXPECT_TRUE(results.tests[1].usable);
     std::size_t b = std::find(results.contestants.begin(), results.contestants.end(), "b") - results.contestants.begin();
-    const CellResult& cell = results.cell(b, 1);
+    const CellResult& cell = whole[b][1];
     EXPECT_EQ(cell.score, 6);
     EXPECT_NE(cell.explanation.find("Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6.\n"), std::string::npos)
         << cell.explanation;
+    // The sheet shows the explanation as it came, marked as Romanian; the
+    // standings page lists the answer file with its warnings.
+    PageSetting setting;
+    setting.language = options.language;
+    std::string sheet = contestant_sheet(results, b, whole[b], Before{}, setting);
+    EXPECT_NE(sheet.find("<pre class=\"why\" lang=\"ro\">"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("Punctaj: 6 pentru cerinta a + 0 pentru cerinta b = 6."), std::string::npos) << sheet;
+    std::string page = report_html(results, standings_of(results), Before{}, setting);
+    std::size_t warnings = page.find("<section id=\"warnings\"><h2>Answer files with warnings</h2>");
+    ASSERT_NE(warnings, std::string::npos);
+    EXPECT_NE(page.find("Atentie: dupa raspunsul la cerinta b", warnings), std::string::npos);
+    EXPECT_EQ(page.find("<h3>Test <span class=\"name\">1</span>", warnings), std::string::npos);
+}
+
+// A sheet that cannot be written stops the grading with why.
+TEST(GradeContest, AListenerStopsIt)
+{
+    ContestOnDisk contest;
+    ContestOptions options;
+    options.tests = contest.tests;
+    options.outputs = contest.outputs;
+    ContestResults results;
+    std::string problem;
+    std::size_t handed = 0;
+    ContestListener listener;
+    listener.graded = [&](const ContestResults&, std::size_t, const std::vector<CellResult>&, std::string* why) {
+        ++handed;
+        *why = "cannot write 'sheet'";
+        return false;
+    };
+    EXPECT_FALSE(grade_contest(options, 1, false, &results, &problem, listener));
+    EXPECT_EQ(problem, "cannot write 'sheet'");
+    EXPECT_EQ(handed, 1u);
+}
+
+// The command run twice as a jury regrades: after an output is fixed and a
+// contestant added, the new report says what changed, on its page, on
+// the sheets and in changes.csv, and it has one sheet per contestant.
+TEST(RunContest, ARegradeSaysWhatChanged)
+{
+    ContestOnDisk contest;
+    write_file(contest.outputs / "x, \"y\"" / "2" / "tamoret.out", "1 2 3\r\n5\r\n");
+    fs::path report = contest.temp.path() / "report";
+    std::vector<std::string> words = {"contest", contest.tests.string(), contest.outputs.string(), "--report",
+                                      report.string(), "--jobs", "2"};
+    auto run = [&] {
+        std::vector<char*> args;
+        for (std::string& word : words)
+            args.push_back(word.data());
+        return run_contest(static_cast<int>(args.size()) - 1, args.data() + 1);
+    };
+    ASSERT_EQ(run(), CONTEST_ALL_USABLE);
+    EXPECT_FALSE(fs::exists(report / "changes.csv"));
+    // b's part (b) of test 2 fixed, a's test 1 added, "x, y" withdrawn, d new.
+    write_file(contest.outputs / "b" / "2" / "tamoret.out", "3 2 1\r\n5\r\n");
+    write_file(contest.outputs / "a 1" / "1" / "tamoret.out", "1 2 3\r\n5\r\n");
+    fs::remove_all(contest.outputs / "x, \"y\"");
+    write_file(contest.outputs / "d" / "1" / "tamoret.out", "1 2 3\r\n4\r\n");
+    ASSERT_EQ(run(), CONTEST_ALL_USABLE);
+
+    EXPECT_EQ(read_file(report / "changes.csv"),
+              "contestant,test,previous score,score,previous verdict,verdict,previous rank,rank\r\n"
+              "\"a 1\",,0,10,,,4,2\r\n"
+              "\"a 1\",\"1\",0,10,\"Fisier inexistent\",\"Cerinta b corecta!\",,\r\n"
+              "\"b\",,16,20,,,1,1\r\n"
+              "\"b\",\"2\",6,10,\"Cerinta b gresita!\",\"Cerinta b corecta!\",,\r\n"
+              "\"d\",,,6,,,,3\r\n"
+              "\"empty\",,0,0,,,4,5\r\n"
+              "\"x, \"\"y\"\"\",,10,,,,2,\r\n");
+    std::vector<std::string> sheets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(report / "contestants"))
+        sheets.push_back(entry.path().filename().string());
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets, (std::vector<std::string>{"0001.html", "0002.html", "0003.html", "0004.html", "0005.html"}));
+    std::string b_sheet = read_file(report / "contestants" / "0003.html");
+    EXPECT_NE(b_sheet.find("<h1 class=\"name\">b</h1>"), std::string::npos);
+    EXPECT_NE(b_sheet.find("Before: 6 of 10: Cerinta b gresita!"), std::string::npos) << b_sheet;
+    EXPECT_NE(b_sheet.find("Cerinta b corecta! punctaj final=10"), std::string::npos) << b_sheet;
+    std::string page = read_file(report / "report.html");
+    EXPECT_NE(page.find("2 cells changed score or verdict; 2 totals and 2 ranks moved; 1 new contestant; "
+                        "1 contestant no longer graded."),
+              std::string::npos);
 }
 
 TEST(GradeContest, WrongFolders)
