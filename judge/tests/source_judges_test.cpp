@@ -31,56 +31,45 @@ std::vector<std::string> call(const char* word, std::vector<std::string> paths)
     return paths;
 }
 
-// Kilonova's standard call: input answer output; the fraction on standard
-// output, all of standard error shown to the contestant.
-void check_kilonova(const char* program, const char* word)
-{
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        Judge judge;
-        judge.use_program(program);
-        Files files = lay_out(c, judge.root());
-        JudgeRun run = judge.run(call(word, {files.input, files.reference, files.contestant}));
-        ASSERT_TRUE(run.exited);
-        expect_files_intact(c, judge.root());
-        if (c.score < 0) {
-            // Nothing Kilonova reads as a score: it shows "Invalid score".
-            EXPECT_EQ(run.out, "");
-            EXPECT_NE(run.status, 0);
-            expect_contains(run.err, c.lines);
-            continue;
-        }
-        EXPECT_EQ(run.status, 0) << run.err;
-        const char* fraction = c.score == 10 ? "1\n" : c.score == 6 ? "0.6\n" : c.score == 4 ? "0.4\n" : "0\n";
-        EXPECT_EQ(run.out, fraction);
-        // The verdict line alone: never the answer file's values or the
-        // jury's explanation.
-        EXPECT_EQ(run.err, verdict_line(c) + "\n");
-    }
-}
+// Kilonova's two calls. Standard: input answer output; the fraction on
+// standard output, all of standard error shown to the contestant. Legacy:
+// output answer input; "PERCENT message" on standard output, standard
+// error dropped.
+enum class KilonovaCall { standard, legacy };
 
-// Kilonova's legacy call: output answer input; "PERCENT message" on
-// standard output, standard error dropped.
-void check_kilonova_legacy(const char* program, const char* word)
+void check_kilonova(const char* program, const char* word, KilonovaCall kind)
 {
+    bool legacy = kind == KilonovaCall::legacy;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Judge judge;
         judge.use_program(program);
         Files files = lay_out(c, judge.root());
-        JudgeRun run = judge.run(call(word, {files.contestant, files.reference, files.input}));
+        std::vector<std::string> paths = {files.input, files.reference, files.contestant};
+        if (legacy)
+            std::swap(paths.front(), paths.back());
+        JudgeRun run = judge.run(call(word, paths));
         ASSERT_TRUE(run.exited);
         expect_files_intact(c, judge.root());
         if (c.score < 0) {
-            // No percentage first: Kilonova shows "Wrong checker output".
+            // Nothing Kilonova reads as a score: it shows "Invalid score"
+            // (legacy: "Wrong checker output").
             EXPECT_EQ(run.out, "");
             EXPECT_NE(run.status, 0);
             expect_contains(run.err, c.lines);
             continue;
         }
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, std::to_string(c.score * 10) + " " + verdict_line(c) + "\n");
-        EXPECT_EQ(run.err, "");
+        if (legacy) {
+            EXPECT_EQ(run.out, std::to_string(c.score * 10) + " " + verdict_line(c) + "\n");
+            EXPECT_EQ(run.err, "");
+        } else {
+            const char* fraction = c.score == 10 ? "1\n" : c.score == 6 ? "0.6\n" : c.score == 4 ? "0.4\n" : "0\n";
+            EXPECT_EQ(run.out, fraction);
+            // The verdict line alone: never the answer file's values or the
+            // jury's explanation.
+            EXPECT_EQ(run.err, verdict_line(c) + "\n");
+        }
     }
 }
 
@@ -146,8 +135,8 @@ void check_infoarena_folder_faults(const char* program, const char* word)
 
 } // namespace
 
-TEST(Kilonova, GradesEveryCaseOfTheStandardCall) { check_kilonova(TAMOR_JUDGE, "kilonova"); }
-TEST(Kilonova, GradesEveryCaseOfTheLegacyCall) { check_kilonova_legacy(TAMOR_JUDGE, "kilonova-legacy"); }
+TEST(Kilonova, GradesEveryCaseOfTheStandardCall) { check_kilonova(TAMOR_JUDGE, "kilonova", KilonovaCall::standard); }
+TEST(Kilonova, GradesEveryCaseOfTheLegacyCall) { check_kilonova(TAMOR_JUDGE, "kilonova-legacy", KilonovaCall::legacy); }
 TEST(Infoarena, GradesEveryCaseInTheTestsFolder) { check_infoarena(TAMOR_JUDGE, "infoarena"); }
 TEST(Infoarena, TakesTheTaskFromTheOneAnswerFile) { check_infoarena_folder_faults(TAMOR_JUDGE, "infoarena"); }
 
@@ -155,11 +144,11 @@ TEST(Infoarena, TakesTheTaskFromTheOneAnswerFile) { check_infoarena_folder_fault
 // Each ready source speaks its judge's call alone, under any name.
 TEST(Kilonova, TheStandardSourceGradesEveryCaseCalledWithThePathsAlone)
 {
-    check_kilonova(TAMOR_JUDGE_KILONOVA, nullptr);
+    check_kilonova(TAMOR_JUDGE_KILONOVA, nullptr, KilonovaCall::standard);
 }
 TEST(Kilonova, TheLegacySourceGradesEveryCaseCalledWithThePathsAlone)
 {
-    check_kilonova_legacy(TAMOR_JUDGE_KILONOVA_LEGACY, nullptr);
+    check_kilonova(TAMOR_JUDGE_KILONOVA_LEGACY, nullptr, KilonovaCall::legacy);
 }
 TEST(Infoarena, TheEvaluatorSourceGradesEveryCaseCalledWithNoArguments)
 {

@@ -11,6 +11,7 @@
 // Prints "ok:" or "FAIL:" per check; exits 1 on a failure.
 
 [$_, $checkout, $work, $evaluator_source] = $argv;
+require_once __DIR__ . '/common.php';
 
 // The judge's configuration as an admin makes it: config.php and
 // eval/config.php from their samples, the root in the work folder, where
@@ -61,46 +62,10 @@ function job_test_update($job_id, $test_number, $group, $test_time, $test_mem, $
     $test_updates[$test_number] = [$points, $grader_msg];
 }
 
-$failures = 0;
-function expect($what, $wanted, $got) {
-    global $failures;
-    if ($wanted !== $got) {
-        $failures++;
-        echo "FAIL: $what: wanted ", var_export($wanted, true), ', got ', var_export($got, true), "\n";
-    } else {
-        echo "ok: $what\n";
-    }
-}
-
-// The contestant's program: TASK.in says what it writes. "+" and the bytes
-// after the first line go to tamor.out; "-" writes no file at all.
-const CONTESTANT = <<<'C'
-#include <stdio.h>
-int main(void) {
-    FILE *in = fopen("tamor.in", "rb");
-    int c = fgetc(in);
-    if (c != '+')
-        return 0;
-    while ((c = fgetc(in)) != EOF && c != '\n') {}
-    FILE *out = fopen("tamor.out", "wb");
-    while ((c = fgetc(in)) != EOF)
-        fputc(c, out);
-    fclose(out);
-    return 0;
-}
-C;
-
 // Grades one job: tests is a list of [answer file, output or null].
 function grade_job($evaluator, $tests) {
     global $attachments, $test_updates, $evaluator_source;
-    system('rm -rf ' . escapeshellarg($attachments));
-    mkdir($attachments, 0777, true);
-    copy($evaluator_source, "$attachments/grader_$evaluator");
-    foreach ($tests as $i => [$answer, $output]) {
-        $number = $i + 1;
-        file_put_contents("$attachments/grader_test$number.in", $output === null ? "-\n" : "+\n$output");
-        file_put_contents("$attachments/grader_test$number.ok", $answer);
-    }
+    put_attachments($attachments, $evaluator_source, "grader_$evaluator", $tests);
     $task = ['id' => 'tamor', 'type' => 'classic', 'page_name' => 'problema/tamor', 'evaluator' => $evaluator,
              'use_ok_files' => true, 'test_count' => count($tests), 'test_groups' => '', 'timelimit' => 1,
              'memlimit' => 65536];
@@ -116,19 +81,6 @@ function grade_job($evaluator, $tests) {
     }
 }
 
-$answer = "1 2 3\r\n7\r\n";
-$verdicts = [
-    ['10 points', $answer, "3 1 2\r\n7\r\n", 10, 'Cerinta b corecta! punctaj final=10'],
-    ['6 points', $answer, "2 3 1\r\n8\r\n", 6, 'Cerinta b gresita! punctaj final=6'],
-    ['4 points', $answer, "1 2 4\r\n7\r\n", 4, 'Cerinta b corecta! punctaj final=4'],
-    ['0 points', $answer, "1 2 4\r\n8\r\n", 0, 'Cerinta b gresita! punctaj final=0'],
-    ['output missing', $answer, null, 0, 'Fisier inexistent punctaj final=0'],
-    ['empty output', $answer, '', 0,
-     'Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0'],
-    // Read in testlib's order this one would earn 10.
-    ['answer 1 2 3, output 1 1 3', $answer, "1 1 3\r\n7\r\n", 4, 'Cerinta b corecta! punctaj final=4'],
-];
-$tests = array_map(function ($v) { return [$v[1], $v[2]]; }, $verdicts);
 
 // eval.cpp is compiled with -m32, eval.cpp-64 with -m64 (compile_file).
 foreach (['eval.cpp', 'eval.cpp-64'] as $evaluator) {
@@ -148,4 +100,5 @@ expect('broken answer file: the task owner\'s error', ['Eroare în configurarea 
        [$message, $score]);
 expect('broken answer file: only the test before it graded', [1], array_keys($updates));
 
+echo "all checks ran\n";
 exit($failures ? 1 : 0);

@@ -13,6 +13,7 @@
 // Prints "ok:" or "FAIL:" per check; exits 1 on a failure.
 
 [$_, $checkout, $work, $grader_source] = $argv;
+require_once __DIR__ . '/common.php';
 
 // The judge's configuration as an admin makes it from Config.php.sample:
 // the checkout as the root, the jobs and the box in the work folder, the
@@ -90,46 +91,10 @@ ORM::raw_execute('create table ia_parameter_value (object_type text, object_id t
 ORM::raw_execute("insert into ia_parameter_value values ('task', 'tamor', 'timelimit', '1'),
                                                        ('task', 'tamor', 'memlimit', '65536')");
 
-$failures = 0;
-function expect($what, $wanted, $got) {
-    global $failures;
-    if ($wanted !== $got) {
-        $failures++;
-        echo "FAIL: $what: wanted ", var_export($wanted, true), ', got ', var_export($got, true), "\n";
-    } else {
-        echo "ok: $what\n";
-    }
-}
-
-// The contestant's program: TASK.in says what it writes. "+" and the bytes
-// after the first line go to tamor.out; "-" writes no file at all.
-const CONTESTANT = <<<'C'
-#include <stdio.h>
-int main(void) {
-    FILE *in = fopen("tamor.in", "rb");
-    int c = fgetc(in);
-    if (c != '+')
-        return 0;
-    while ((c = fgetc(in)) != EOF && c != '\n') {}
-    FILE *out = fopen("tamor.out", "wb");
-    while ((c = fgetc(in)) != EOF)
-        fputc(c, out);
-    fclose(out);
-    return 0;
-}
-C;
-
 // Grades one job: tests is a list of [answer file, output or null].
 function grade_job($tests) {
     global $attachments, $grader_source;
-    system('rm -rf ' . escapeshellarg($attachments));
-    mkdir($attachments, 0777, true);
-    copy($grader_source, "$attachments/grader_eval.cpp");
-    foreach ($tests as $i => [$answer, $output]) {
-        $number = $i + 1;
-        file_put_contents("$attachments/grader_test$number.in", $output === null ? "-\n" : "+\n$output");
-        file_put_contents("$attachments/grader_test$number.ok", $answer);
-    }
+    put_attachments($attachments, $grader_source, 'grader_eval.cpp', $tests);
     $task = Model::factory('Task')->create([
         'id' => 'tamor', 'title' => 'Tamor', 'page_name' => 'problema/tamor', 'type' => 'classic',
         'evaluator' => 'eval.cpp', 'use_ok_files' => 1, 'test_count' => count($tests), 'test_groups' => '']);
@@ -149,19 +114,6 @@ function grade_job($tests) {
     }
 }
 
-$answer = "1 2 3\r\n7\r\n";
-$verdicts = [
-    ['10 points', $answer, "3 1 2\r\n7\r\n", 10, 'Cerinta b corecta! punctaj final=10'],
-    ['6 points', $answer, "2 3 1\r\n8\r\n", 6, 'Cerinta b gresita! punctaj final=6'],
-    ['4 points', $answer, "1 2 4\r\n7\r\n", 4, 'Cerinta b corecta! punctaj final=4'],
-    ['0 points', $answer, "1 2 4\r\n8\r\n", 0, 'Cerinta b gresita! punctaj final=0'],
-    ['output missing', $answer, null, 0, 'Fisier inexistent punctaj final=0'],
-    ['empty output', $answer, '', 0,
-     'Nr de date diferit in fisierul tau fata de cum e corect pt. cerinta a! punctaj final=0'],
-    // Read in testlib's order this one would earn 10.
-    ['answer 1 2 3, output 1 1 3', $answer, "1 1 3\r\n7\r\n", 4, 'Cerinta b corecta! punctaj final=4'],
-];
-$tests = array_map(function ($v) { return [$v[1], $v[2]]; }, $verdicts);
 
 [$score, $message, $results] = grade_job($tests);
 expect('the job is graded whole', 'Evaluare completă', $message);
@@ -175,4 +127,5 @@ expect("the job's score", 10 + 6 + 4 + 4, $score);
 [$score, $message, $results] = grade_job([[$answer, "3 1 2\r\n7\r\n"], ["1 x 3\r\n7\r\n", $answer]]);
 expect('broken answer file: the task owner\'s error', ['Eroare în configurarea problemei', 0], [$message, $score]);
 
+echo "all checks ran\n";
 exit($failures ? 1 : 0);

@@ -17,13 +17,19 @@ command -v php >/dev/null || { echo "SKIP: no php (Debian: php-cli)"; exit 77; }
 # SQLite database in memory.
 if [ "$judge" = nerdarena ]; then
   for module in mysqli pdo_sqlite; do
-    php -m | grep -qx "$module" || { echo "SKIP: PHP has no $module (Debian: php-mysql, php-sqlite3)"; exit 77; }
+    php -m | grep -x "$module" >/dev/null || { echo "SKIP: PHP has no $module (Debian: php-mysql, php-sqlite3)"; exit 77; }
   done
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-PATH="$here:$PATH" php "$here/$judge.php" "$checkout" "$work" "$source" 2>"$work/log" || status=$?
+PATH="$here:$PATH" php "$here/$judge.php" "$checkout" "$work" "$source" 2>"$work/log" | tee "$work/checks" || status=$?
+# The judges' own error handlers end PHP with status 0 on a fatal error:
+# a run that stops before its last check has failed, whatever its status.
+if [ "$status" -eq 0 ] && [ "$(tail -n 1 "$work/checks")" != "all checks ran" ]; then
+  echo "FAIL: the checks stopped before their end"
+  status=1
+fi
 if [ "$status" -ne 0 ]; then
   echo "--- the judge's log:"
   tail -n 40 "$work/log"
