@@ -12,15 +12,17 @@
 #
 # Two uses:
 #   include(cmake/single_source.cmake)
-#   tamor_single_source(TARGET OUTPUT POSIX file... WIN32 file... [COLD folder...])
+#   tamor_single_source(TARGET OUTPUT POSIX file... WIN32 file... [COLD folder...] [HOT file...])
 #       at configure time: gathers TARGET's sources and those of the
 #       libraries it links, and adds the build step that writes OUTPUT.
 #       POSIX and WIN32 name the sources that differ per system; the build's
 #       own system picks one list for its targets, the single source takes
 #       both. COLD names the folders whose sources run once per call
-#       (messages, explanations, protocols): g++ optimises them at -O1
-#       whatever the judge's line asks, which halves the time a judge waits
-#       for the compiler, while the grading itself keeps the judge's level.
+#       (messages, explanations, protocols): g++ compiles them without
+#       optimising whatever the judge's line asks, which more than halves
+#       the time a judge waits for the compiler, while the grading keeps
+#       the judge's level. HOT names the files in those folders that work
+#       on every block read, which keep it too.
 #   cmake -DMANIFEST=file -P cmake/single_source.cmake
 #       the build step itself.
 
@@ -49,7 +51,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endfunction()
 
   function(tamor_single_source target output)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "POSIX;WIN32;COLD")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "POSIX;WIN32;COLD;HOT")
     foreach(file IN LISTS arg_POSIX arg_WIN32)
       cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${PROJECT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE file)
       list(APPEND platform ${file})
@@ -114,6 +116,7 @@ set(WIN32 "@arg_WIN32@")
 set(INCLUDE_DIRS "@include_dirs@")
 set(DEFINITIONS "@definitions@")
 set(COLD "@arg_COLD@")
+set(HOT "@arg_HOT@")
 ]] @ONLY)
 
     # The headers each file includes are found by the step itself and
@@ -250,8 +253,8 @@ if(DEFINITIONS)
   endforeach()
   string(APPEND text "\n")
 endif()
-# GCC alone: clang has no such pragma, and at -O0 nothing is raised.
-set(cold_begin "#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)\n#pragma GCC push_options\n#pragma GCC optimize(\"O1\")\n#endif\n")
+# GCC alone: clang has no such pragma.
+set(cold_begin "#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)\n#pragma GCC push_options\n#pragma GCC optimize(\"O0\")\n#endif\n")
 set(cold_end "#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)\n#pragma GCC pop_options\n#endif\n")
 foreach(file IN LISTS SOURCES)
   cmake_path(RELATIVE_PATH file BASE_DIRECTORY ${ROOT} OUTPUT_VARIABLE relative)
@@ -261,6 +264,9 @@ foreach(file IN LISTS SOURCES)
       set(cold TRUE)
     endif()
   endforeach()
+  if(relative IN_LIST HOT)
+    set(cold FALSE)
+  endif()
   if(cold)
     string(APPEND text "${cold_begin}")
   endif()
