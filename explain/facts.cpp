@@ -955,6 +955,19 @@ Fact& add_warning(FactList& list, FactId id)
     return fact;
 }
 
+// A warning on the number token at `at`, length bytes of it kept.
+Fact& token_warning(FactList& list, FactId id, const AnswerBytes& file, std::size_t at, std::size_t length, Role role,
+                    std::int32_t value)
+{
+    Fact& fact = add_warning(list, id);
+    fact.at = spot_in(file, at, true);
+    fact.mark = Mark::token;
+    set_token(fact, file.bytes + at, length);
+    fact.value = value;
+    fact.role = role;
+    return fact;
+}
+
 // Which warnings on numbers a place (the first line, the part (b) answer)
 // has had: each kind is said once per place, for the first number of that
 // kind, so that a line of a hundred such numbers leaves room for the rest.
@@ -974,26 +987,16 @@ std::size_t number_warnings(FactList& list, const AnswerBytes& file, std::size_t
     bool integer = parse_integer(file.bytes + at, length, &value);
     if (end - at > TOKEN_MAX && !warned.long_number) {
         warned.long_number = true;
-        Fact& fact = add_warning(list, FactId::warn_long_number);
-        fact.at = spot_in(file, at, true);
-        fact.mark = Mark::token;
-        set_token(fact, file.bytes + at, length);
+        Fact& fact = token_warning(list, FactId::warn_long_number, file, at, length, role, value);
         fact.cut = TokenCut::yes;
         fact.integer = integer ? Integer::yes : Integer::no;
-        fact.value = value;
         fact.count = static_cast<std::int32_t>(std::min<std::size_t>(end - at, INT32_MAX));
-        fact.role = role;
         fact.value2 = number;
     }
     if (integer && hexadecimal_token(file.bytes + at, length) && !warned.hexadecimal) {
         warned.hexadecimal = true;
-        Fact& fact = add_warning(list, FactId::warn_hexadecimal);
-        fact.at = spot_in(file, at, true);
-        fact.mark = Mark::token;
-        set_token(fact, file.bytes + at, length);
+        Fact& fact = token_warning(list, FactId::warn_hexadecimal, file, at, length, role, value);
         fact.integer = Integer::yes;
-        fact.value = value;
-        fact.role = role;
     }
     return at + length;
 }

@@ -139,3 +139,12 @@ std::string explain_answer_check(const RunSnapshot& run, const ExplainFacts& fac
 {
     return render_facts(facts_of_answer_check(run, facts), language);
 }
+
+std::string place_text(const PlaceName* names, std::size_t count, FailingPlace place, TextView unnamed)
+{
+    std::string code = place_code(place);
+    for (std::size_t i = 0; i < count; ++i)
+        if (names[i].place == place)
+            return concat({names[i].step, " (", code, ")"});
+    return concat({unnamed, " ", code});
+}

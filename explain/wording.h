@@ -39,5 +39,15 @@ std::string context_text(const Spot& s);
 // A failing step's code, "0001:00A3".
 std::string place_code(FailingPlace place);
 
+// A table's name for each failing place's step.
+struct PlaceName {
+    FailingPlace place;
+    const char* step;
+};
+
+// "opening the answer file (1.1:0004)", or the unnamed word and the code
+// for a place the table does not name.
+std::string place_text(const PlaceName* names, std::size_t count, FailingPlace place, TextView unnamed);
+
 // The first letter in upper case.
 std::string capitalised(std::string text);

@@ -72,11 +72,6 @@ std::string unread_text(std::int64_t unread)
     return "";
 }
 
-struct PlaceName {
-    FailingPlace place;
-    const char* step;
-};
-
 const PlaceName PLACE_NAMES[] = {
     {PLACE_OPEN_REFERENCE, "deschiderea fisierului de raspuns"},
     {PLACE_REFERENCE_EMPTY, "cautarea primei valori a fisierului de raspuns"},
@@ -97,11 +92,7 @@ const PlaceName PLACE_NAMES[] = {
 
 std::string place_text(FailingPlace place)
 {
-    std::string code = place_code(place);
-    for (const PlaceName& name : PLACE_NAMES)
-        if (name.place == place)
-            return concat({name.step, " (", code, ")"});
-    return concat({"pasul ", code});
+    return ::place_text(PLACE_NAMES, sizeof PLACE_NAMES / sizeof PLACE_NAMES[0], place, "pasul");
 }
 
 // Why the number reader refused a token, as the end of a sentence whose
